@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// MP3 decoding with libmpg123 straight from the file held in memory.
+// Output is forced to signed 16 bits at the stream's own rate (mpg123 never
+// resamples), so every value is a multiple of 1/32768. Tags at either end are
+// skipped and the encoder delay and padding of a LAME/Xing info frame are
+// trimmed (gapless decoding).
+#include <sys/types.h>
+
+#include <mpg123.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+#include "engine/audio_import.h"
+
+namespace ensemble {
+namespace {
+
+constexpr size_t kBlockFrames = 4096;
+
+const char* const kMsgInvalid = "MP3 invalido o danado.";
+const char* const kMsgUnsupported = "MP3 no admitido: mono/estereo, 16-96 kHz.";
+const char* const kMsgFormatChange = "El MP3 cambia de formato; conviertelo a WAV.";
+const char* const kMsgTooLong = "Importa audio de hasta 10 minutos.";
+const char* const kMsgBadValue = "MP3 con audio invalido.";
+const char* const kMsgTooShort = "MP3 vacio o demasiado corto.";
+
+// The input bytes as a seekable stream for mpg123's reader callbacks.
+struct MemoryStream {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+
+mpg123_ssize_t readMemory(void* handle, void* dst, size_t count) {
+    auto* s = static_cast<MemoryStream*>(handle);
+    const size_t n = std::min(count, s->size - s->pos);
+    std::memcpy(dst, s->data + s->pos, n);
+    s->pos += n;
+    return static_cast<mpg123_ssize_t>(n);
+}
+
+off_t seekMemory(void* handle, off_t offset, int whence) {
+    auto* s = static_cast<MemoryStream*>(handle);
+    off_t base;
+    switch (whence) {
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = static_cast<off_t>(s->pos); break;
+    case SEEK_END: base = static_cast<off_t>(s->size); break;
+    default: return -1;
+    }
+    const off_t target = base + offset;
+    if (target < 0 || target > static_cast<off_t>(s->size))
+        return -1;
+    s->pos = static_cast<size_t>(target);
+    return target;
+}
+
+struct DeleteHandle {
+    void operator()(mpg123_handle* h) const {
+        mpg123_close(h);
+        mpg123_delete(h);
+    }
+};
+using Decoder = std::unique_ptr<mpg123_handle, DeleteHandle>;
+
+// mpg123_init is needed once per process before the first handle (a no-op
+// from 1.27 on, but harmless and required by older libraries).
+void initLibraryOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { mpg123_init(); });
+}
+
+// A handle that reads `stream` and decodes to 16-bit at any native rate.
+Decoder openDecoder(MemoryStream& stream) {
+    initLibraryOnce();
+    Decoder mh(mpg123_new(nullptr, nullptr));
+    if (!mh)
+        throw std::bad_alloc();
+    mpg123_param(mh.get(), MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
+    mpg123_format_none(mh.get());
+    const long* rates = nullptr;
+    size_t count = 0;
+    mpg123_rates(&rates, &count);
+    for (size_t i = 0; i < count; ++i)
+        mpg123_format(mh.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    if (mpg123_replace_reader_handle(mh.get(), readMemory, seekMemory, nullptr) != MPG123_OK ||
+        mpg123_open_handle(mh.get(), &stream) != MPG123_OK)
+        throw std::runtime_error(kMsgInvalid);
+    return mh;
+}
+
+} // namespace
+
+Audio decodeMp3(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty())
+        throw std::runtime_error(kMsgInvalid);
+    MemoryStream stream{bytes.data(), bytes.size(), 0};
+    Decoder mh = openDecoder(stream);
+
+    // The first frame decides the format; no decodable frame means no MP3.
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    if (mpg123_getformat(mh.get(), &rate, &channels, &encoding) != MPG123_OK)
+        throw std::runtime_error(kMsgInvalid);
+    if ((channels != 1 && channels != 2) || rate < 16000 || rate > 96000)
+        throw std::runtime_error(kMsgUnsupported);
+
+    Audio out;
+    out.sampleRate = static_cast<uint32_t>(rate);
+    const uint64_t maxFrames = static_cast<uint64_t>(rate) * 600;
+    const size_t channelCount = static_cast<size_t>(channels);
+    std::array<int16_t, kBlockFrames * 2> block{};
+
+    for (;;) {
+        size_t bytesDone = 0;
+        const int rc = mpg123_read(mh.get(), block.data(), kBlockFrames * channelCount * sizeof(int16_t),
+                                   &bytesDone);
+        if (rc == MPG123_NEW_FORMAT) {
+            // Audio delivered with this message still belongs to the old
+            // format, but the stream does change: refuse it as a whole.
+            long newRate = 0;
+            int newChannels = 0;
+            mpg123_getformat(mh.get(), &newRate, &newChannels, &encoding);
+            if (newRate != rate || newChannels != channels)
+                throw std::runtime_error(kMsgFormatChange);
+        } else if (rc != MPG123_OK && rc != MPG123_DONE) {
+            break; // damaged tail: keep what was decoded before it
+        }
+        const size_t frames = bytesDone / (sizeof(int16_t) * channelCount);
+        if (frames == 0) {
+            if (rc == MPG123_NEW_FORMAT)
+                continue;
+            break;
+        }
+        if (out.frames() + frames > maxFrames)
+            throw std::runtime_error(kMsgTooLong);
+        for (size_t k = 0; k < frames; ++k) {
+            const size_t left = k * channelCount;
+            const size_t right = channels == 2 ? left + 1 : left;
+            for (size_t idx : {left, right}) {
+                const float v = static_cast<float>(block[idx]) / 32768.0f;
+                if (!std::isfinite(v) || std::fabs(v) > 8.0f)
+                    throw std::runtime_error(kMsgBadValue);
+                out.samples.push_back(v);
+            }
+        }
+        if (rc == MPG123_DONE)
+            break;
+    }
+
+    if (out.frames() < static_cast<uint64_t>(rate) / 10)
+        throw std::runtime_error(kMsgTooShort);
+    return out;
+}
+
+} // namespace ensemble
