@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <string>
+
+// Dragging one file out to other X11 windows with the X drag-and-drop protocol
+// (XDND, version 5). The drag runs modally on the calling thread over a display
+// connection of its own, so it does not depend on any toolkit's event loop.
+namespace platform {
+
+// What the drag loop's owner decides at each step.
+enum class DragStep { Continue, Drop, Cancel };
+
+class DragDecider {
+public:
+    // Asked on every turn of the loop. `escapePressed`: Escape was pressed since
+    // the last call (or is held); `leftButtonDown`: the left button is held.
+    virtual DragStep decide(bool escapePressed, bool leftButtonDown) = 0;
+
+    // Told whenever the target's answer changes; true lets the loop show its
+    // standard cursors (one for "a copy is accepted here", one for "no drop").
+    virtual bool useStandardCursors(bool copyAccepted) = 0;
+
+protected:
+    ~DragDecider() = default;
+};
+
+// The data offered: a "text/uri-list" (one file URI followed by CR LF) and
+// the same file as "text/plain" (its absolute path).
+struct DragOffer {
+    std::string uriList;
+    std::string plainText;
+};
+
+struct DragTimeouts {
+    // How long a drop waits for the target's answer to the last position.
+    int statusMs = 2000;
+    // How long a drop waits for the target to report that it is done.
+    int finishMs = 15000;
+};
+
+// Runs the drag until the decider drops or cancels. True only when a target
+// took the data and finished with the copy accepted. False when the display
+// cannot be opened, on cancel, on a drop where nothing accepts a copy, when a
+// target never finishes, or when the drag selection is lost. Every window,
+// grab, cursor and the display connection are released before returning.
+bool runFileDrag(const DragOffer& offer, DragDecider& decider, const DragTimeouts& timeouts = {});
+
+} // namespace platform

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include "x11_xdnd_atoms.h"
+#include <X11/Xlib.h>
+
+namespace platform {
+
+// A window that takes part in X drag and drop as a target.
+struct XdndTarget {
+    Window window = None;    // the window the messages are about
+    Window messenger = None; // where they are sent: the window itself or its proxy
+    int version = 0;         // the protocol version both sides speak
+};
+
+// The drop target under a root-window position: the outermost window on the
+// path from the root down to the pointer that declares XdndAware (version 3 or
+// later), the root itself last (a desktop that takes drops through a proxy).
+// A window's XdndProxy is honoured when the proxy points to itself; its
+// XdndAware then counts and it receives the messages. No window: all None.
+XdndTarget findXdndTarget(Display* display, Window root, int rootX, int rootY, const XdndAtoms& atoms);
+
+} // namespace platform
