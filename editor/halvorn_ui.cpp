@@ -1,5 +1,7 @@
 #include "halvorn_ui.h"
 
+#include "window_size.h"
+
 START_NAMESPACE_DISTRHO
 
 namespace {
@@ -20,14 +22,10 @@ std::array<hzui::KnobSpec, hzui::kKnobCount> knobTable()
     return table;
 }
 
-// Smallest window, before the display's scale factor.
-constexpr double kMinimumWidth = 720.0;
-constexpr double kMinimumHeight = 547.0;
-
 } // namespace
 
 HalvornUI::HalvornUI()
-    : UI(840, 638, false),
+    : UI(hzui::kInitialWindowWidth, hzui::kInitialWindowHeight, false),
       parameterValues(defaultParameterValues()),
       textColor(238, 240, 245),
       mutedColor(150, 165, 181),
@@ -37,10 +35,8 @@ HalvornUI::HalvornUI()
     // Registers DPF's DejaVu Sans, which the drawing selects by name.
     loadSharedResources();
 
-    const double scale = getScaleFactor();
-    setGeometryConstraints(static_cast<uint>(kMinimumWidth * scale),
-                           static_cast<uint>(kMinimumHeight * scale),
-                           true, false, false);
+    const hzui::WindowSize minimum = hzui::minimumWindowSize(getScaleFactor());
+    setGeometryConstraints(minimum.width, minimum.height, true, false, false);
 }
 
 HalvornUI::~HalvornUI() = default;
