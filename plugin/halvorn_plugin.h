@@ -84,7 +84,7 @@ protected:
     void runAnalyzeJob(const Job& job);
     void runGenerateJob(const Job& job);
     void runExportJob(const Job& job);
-    // Whether no later request has made the job obsolete.
+    // Whether no later request has made the job obsolete. Holds `mutex`.
     bool isCurrent(const Job& job) const noexcept;
     // Turns a failure of a still-current job into status 6 (9 if cancelled).
     void failJob(const Job& job, const char* what);
@@ -134,6 +134,14 @@ protected:
     bool wasPlaying = false;                                          // 29
     std::array<Voice, 16> voices{};                                   // 30
     uint32_t nextVoice = 0;                                           // 31
+
+    // Advanced (under `mutex`) only by state requests: every state that
+    // queues a job, and action "cancel". A load is dropped only when this
+    // moves, never because a parameter changed: the song a load reads does
+    // not depend on any parameter, and this keeps a project restore (the
+    // program, then the states with "source", then parameters 0 to 17, each
+    // differing one invalidating work) ending with its song loaded.
+    int32_t stateGeneration = 0;                                      // 32
 };
 
 END_NAMESPACE_DISTRHO

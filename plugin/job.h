@@ -20,7 +20,8 @@ struct Job {
     // empties the plug-in's own holder meanwhile.
     std::shared_ptr<const ensemble::Audio> song;
     ensemble::ParamSnapshot params;
-    int32_t generation = 0;
+    int32_t generation = 0;      // requestGeneration when the job started
+    int32_t stateGeneration = 0; // stateGeneration when the job started (loads)
 };
 
 END_NAMESPACE_DISTRHO
