@@ -1,0 +1,92 @@
+// The three native file dialogs: load a song, export a WAV file, export the
+// cuts into a new folder.
+#include "halvorn_ui.h"
+
+#include <string>
+
+#include "param_table.h"
+
+START_NAMESPACE_DISTRHO
+
+namespace {
+
+constexpr int32_t kDialogLoadSong = 1;
+constexpr int32_t kDialogExportWav = 2;
+constexpr int32_t kDialogExportCuts = 4;
+
+constexpr const char* kLoadingText = "Cargando audio... Espera a que aparezca la onda.";
+constexpr const char* kWavSuffix = ".wav";
+
+// A new song starts with the first eight seconds selected.
+constexpr float kDefaultSelectionEnd = 8.0f;
+
+} // namespace
+
+void HalvornUI::openFileDialog(int32_t kind)
+{
+    pendingDialog = kind;
+
+    FileBrowserOptions options;
+    switch (kind) {
+    case kDialogLoadSong:
+        options.title = "Cargar cancion WAV o MP3";
+        options.defaultName = "Halvorn-Zandorelle.wav";
+        break;
+    case kDialogExportWav:
+        options.saving = true;
+        options.title = "Exportar propuesta WAV";
+        options.defaultName = "Halvorn-Zandorelle.wav";
+        break;
+    case kDialogExportCuts:
+        options.saving = true;
+        options.title = "Exportar cortes a una carpeta NUEVA";
+        options.defaultName = "Halvorn-Zandorelle-Cortes";
+        break;
+    default:
+        return;
+    }
+    // When no dialog can be opened no answer ever arrives; nothing to undo.
+    openFileBrowser(options);
+}
+
+void HalvornUI::uiFileBrowserSelected(const char* filename)
+{
+    // Cancelled: nothing changes.
+    if (filename == nullptr)
+        return;
+
+    switch (pendingDialog) {
+    case kDialogLoadSong:
+        sourcePath = filename;
+        // The next wave text the poll reads counts as new.
+        peaks.clear();
+        cachedWave.clear();
+        exportedPath.clear();
+        pendingExportPath.clear();
+        statusText = kLoadingText;
+        changeParameter(hzui::kParamPlay, 0.0f);
+        changeParameter(hzui::kParamStart, 0.0f);
+        changeParameter(hzui::kParamEnd, kDefaultSelectionEnd);
+        setState("source", filename);
+        break;
+    case kDialogExportWav: {
+        // The comparison is exact: "take.WAV" is sent as "take.WAV.wav".
+        std::string path = filename;
+        const std::size_t n = std::char_traits<char>::length(kWavSuffix);
+        if (path.size() < n || path.compare(path.size() - n, n, kWavSuffix) != 0)
+            path += kWavSuffix;
+        pendingExportPath = path;
+        exportedPath.clear();
+        setState("export", path.c_str());
+        break;
+    }
+    case kDialogExportCuts:
+        setState("cuts", filename);
+        break;
+    default:
+        break;
+    }
+    repaint();
+}
+
+END_NAMESPACE_DISTRHO
