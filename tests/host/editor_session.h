@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The plug-in's editor opened the way a Linux CLAP host opens it: through the
+// gui extension with the "x11" API, embedded in a parent window the harness
+// owns, kept alive by running the host timers the editor registers. Pointer
+// input goes through XTest as real X events at window coordinates.
+//
+//   hzhost::ClapModule module(HZ_CLAP_MODULE_PATH);
+//   hzhost::TestHost host;
+//   hzhost::ClapInstance plugin(module, host);
+//   hzhost::EditorSession editor(plugin);      // opens, shows, draws
+//   editor.click(100, 200);                    // press and release button 1
+//   editor.pump(100);                          // let the editor idle and redraw
+//   editor.screenshot("/tmp/editor.png");      // PNG via ImageMagick
+//   hzhost::ScreenImage img = editor.capture();// pixels for assertions
+#pragma once
+
+#include "clap_instance.h"
+#include "screen_image.h"
+
+#include "clap/ext/gui.h"
+
+#include <cstdint>
+#include <string>
+
+namespace hzhost {
+
+class EditorSession {
+public:
+    // Opens the editor. `scale` > 0 is handed to gui.set_scale before the
+    // size is read. Throws std::runtime_error when any gui call fails.
+    explicit EditorSession(ClapInstance& instance, double scale = 0.0, int settleMs = 300);
+    // Hides and destroys the editor, then the parent window.
+    ~EditorSession();
+    EditorSession(const EditorSession&) = delete;
+    EditorSession& operator=(const EditorSession&) = delete;
+
+    const clap_plugin_gui_t* gui() const { return gui_; }
+    unsigned long parentWindow() const { return parent_; }
+    // The size the editor reported (and the parent window's size).
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
+
+    // Runs the host's timers and fds and reads X events for `ms` milliseconds.
+    void pump(int ms);
+
+    // Asks the editor to adjust then take the size, and resizes the parent.
+    bool resize(uint32_t width, uint32_t height);
+
+    ScreenImage capture();
+    void screenshot(const std::string& pngPath);
+
+    // Pointer input at window coordinates (origin: the editor's top left).
+    // Each call pumps briefly afterwards so the editor handles the event.
+    void moveTo(int x, int y);
+    void press(int button = 1);
+    void release(int button = 1);
+    void click(int x, int y, int button = 1);
+    void drag(int fromX, int fromY, int toX, int toY, int steps = 8, int button = 1);
+    // Wheel steps: positive scrolls up (button 4), negative down (button 5).
+    void scroll(int x, int y, int steps);
+
+private:
+    void resizeParent(uint32_t width, uint32_t height);
+
+    ClapInstance& instance_;
+    const clap_plugin_gui_t* gui_ = nullptr;
+    unsigned long parent_ = 0;
+    uint32_t width_ = 0, height_ = 0;
+    int eventPumpMs_ = 30;
+};
+
+} // namespace hzhost

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "halvorn_driver.h"
+
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+namespace hzhost {
+
+HzInfo parseInfoLine(const std::string& line)
+{
+    HzInfo info;
+    info.raw = line;
+    std::vector<std::string> fields;
+    size_t pos = 0;
+    for (int i = 0; i < 10; ++i) {
+        const size_t space = line.find(' ', pos);
+        if (space == std::string::npos)
+            throw std::runtime_error("info line with fewer than ten fields: '" + line + "'");
+        fields.push_back(line.substr(pos, space - pos));
+        pos = space + 1;
+    }
+    info.message = line.substr(pos);
+    try {
+        info.status = std::stoi(fields[0]);
+        info.progress = std::stod(fields[1]);
+        info.duration = std::stod(fields[2]);
+        info.position = std::stod(fields[3]);
+        info.dirty = fields[4] == "1";
+        info.start = std::stod(fields[5]);
+        info.end = std::stod(fields[6]);
+        info.sourceBpm = std::stod(fields[7]);
+        info.analysisCount = static_cast<unsigned>(std::stoul(fields[8]));
+        info.analysisOk = fields[9] == "1";
+    } catch (const std::logic_error&) {
+        throw std::runtime_error("malformed info line: '" + line + "'");
+    }
+    return info;
+}
+
+DpfStateBlob savedState(ClapInstance& plugin)
+{
+    return DpfStateBlob::parse(plugin.saveState());
+}
+
+HzInfo readInfo(ClapInstance& plugin)
+{
+    const DpfStateBlob blob = savedState(plugin);
+    const std::string* info = blob.findState("info");
+    if (info == nullptr)
+        throw std::runtime_error("saved state has no info");
+    return parseInfoLine(*info);
+}
+
+void setState(ClapInstance& plugin, const std::string& key, const std::string& value)
+{
+    DpfStateBlob blob;
+    blob.state(key, value);
+    if (!plugin.loadState(blob.serialize()))
+        throw std::runtime_error("state load refused for key " + key);
+}
+
+void setParams(ClapInstance& plugin, const std::vector<std::pair<clap_id, double>>& values)
+{
+    InputEvents events;
+    for (const auto& [id, value] : values)
+        events.paramValue(0, id, value);
+    if (plugin.isActive())
+        plugin.process(std::min<uint32_t>(64, plugin.maxFrames()), events);
+    else
+        plugin.flushParams(events);
+}
+
+int waitWhileBusy(ClapInstance& plugin, int timeoutMs, OutputEvents* seen)
+{
+    const double status = plugin.waitForParam(
+        kHzStatus, [](double v) { return std::lround(v) != kHzBusy; }, timeoutMs, seen);
+    return static_cast<int>(std::lround(status));
+}
+
+} // namespace hzhost

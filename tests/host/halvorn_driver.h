@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Driving Halvorn Zandorelle from the host side: its parameter indices, the
+// named states set through state blobs, waiting on the status output
+// parameter, and the info line read back from a saved state.
+#pragma once
+
+#include "clap_instance.h"
+#include "dpf_state_blob.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hzhost {
+
+enum HzParam : clap_id {
+    kHzStart = 0, kHzEnd, kHzSourceBpm, kHzTempo, kHzPitch, kHzSlices, kHzMode, kHzVariation, kHzSeed,
+    kHzFade, kHzLength, kHzReverse, kHzTone, kHzOutput, kHzPlay, kHzLoop, kHzGate, kHzBypass,
+    kHzPosition, kHzStatus, kHzProgress, kHzDuration, kHzDirty,
+    kHzParamCount
+};
+
+enum HzStatus { kHzIdle = 0, kHzReady = 1, kHzBusy = 2, kHzGenerated = 3, kHzExported = 5, kHzError = 6,
+                kHzCancelled = 9 };
+
+// The info line's ten fields and message.
+struct HzInfo {
+    int status = -1;
+    double progress = 0, duration = 0, position = 0;
+    bool dirty = false;
+    double start = 0, end = 0, sourceBpm = 0;
+    unsigned analysisCount = 0;
+    bool analysisOk = false;
+    std::string message;
+    std::string raw;
+};
+
+// Parses an info line; throws std::runtime_error on a malformed one.
+HzInfo parseInfoLine(const std::string& line);
+
+// The plug-in's full state as the host would save it, parsed.
+DpfStateBlob savedState(ClapInstance& plugin);
+HzInfo readInfo(ClapInstance& plugin);
+
+// Sets one named state the way a host can: by loading a blob holding only it.
+void setState(ClapInstance& plugin, const std::string& key, const std::string& value);
+
+// Sets input parameters through host events: in a process block when the
+// plug-in is active, else through params.flush.
+void setParams(ClapInstance& plugin, const std::vector<std::pair<clap_id, double>>& values);
+
+// Waits until the status output parameter leaves "busy" (2), or times out.
+// Returns the final status; `seen` collects the output events meanwhile.
+int waitWhileBusy(ClapInstance& plugin, int timeoutMs = 30000, OutputEvents* seen = nullptr);
+
+} // namespace hzhost
