@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Real drags over X drag and drop on a private Xvfb server: startFileDrag runs
+// its loop on the test's main thread, as in the editor, while a pilot thread
+// moves the pointer and presses keys through XTest, and a drop target of the
+// test's own answers on its own connection.
+#include <gtest/gtest.h> // before the X11 headers, whose macros clash with it
+#include "file_drag.h"
+#include "platform/x11_drag.h"
+#include "xdnd_test_target.h"
+#include "xvfb_server.h"
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <chrono>
+#include <cstdio>
+#include <dirent.h>
+#include <functional>
+#include <thread>
+
+namespace {
+
+const auto* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+using namespace std::chrono_literals;
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+int openDescriptors()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir) != nullptr)
+            ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+// The user's hand: pointer, left button and Escape, through XTest.
+class Hand {
+public:
+    Hand() : display(XOpenDisplay(nullptr)) {}
+    ~Hand()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+    bool ready() const { return display != nullptr; }
+
+    void moveTo(int x, int y)
+    {
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        XSync(display, False);
+    }
+    void glide(int fromX, int fromY, int toX, int toY)
+    {
+        for (int step = 1; step <= 8; ++step) {
+            moveTo(fromX + (toX - fromX) * step / 8, fromY + (toY - fromY) * step / 8);
+            std::this_thread::sleep_for(15ms);
+        }
+    }
+    void leftButton(bool down)
+    {
+        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+        XSync(display, False);
+    }
+    void tapEscape()
+    {
+        const KeyCode key = XKeysymToKeycode(display, XK_Escape);
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+        XTestFakeKeyEvent(display, key, False, CurrentTime);
+        XSync(display, False);
+    }
+    bool dragRunning()
+    {
+        return XGetSelectionOwner(display, XInternAtom(display, "XdndSelection", False)) != None;
+    }
+    // After a drag nothing of it may be left: no selection owner, no grabs.
+    void expectNothingLeft()
+    {
+        EXPECT_FALSE(dragRunning());
+        const Window root = DefaultRootWindow(display);
+        EXPECT_EQ(XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                               None, None, CurrentTime), GrabSuccess);
+        EXPECT_EQ(XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime),
+                  GrabSuccess);
+        XUngrabPointer(display, CurrentTime);
+        XUngrabKeyboard(display, CurrentTime);
+        XSync(display, False);
+    }
+
+private:
+    Display* display;
+};
+
+enum class Gesture { ReleaseOverTarget, EscapeOverTarget, ReleaseAfterTargetVanished };
+
+constexpr int kStartX = 40, kStartY = 40;
+
+class XdndDrag : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/hz-dragout-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        file = folder + "/Canci\xC3\xB3n de prueba #1.wav";
+        FILE* f = fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fputs("RIFF", f);
+        fclose(f);
+        ASSERT_TRUE(hand.ready());
+    }
+    void TearDown() override
+    {
+        remove(file.c_str());
+        rmdir(folder.c_str());
+    }
+
+    // Presses the left button away from any window, runs `drag` on this thread
+    // while the pilot glides onto the target and ends the gesture, then lets go.
+    bool perform(XdndTestTarget& target, Gesture gesture, const std::function<bool()>& drag)
+    {
+        hand.moveTo(kStartX, kStartY);
+        hand.leftButton(true);
+        std::thread pilot([&] {
+            EXPECT_TRUE(waitUntil([&] { return hand.dragRunning(); }));
+            hand.glide(kStartX, kStartY, XdndTestTarget::centreX(), XdndTestTarget::centreY());
+            switch (gesture) {
+            case Gesture::ReleaseOverTarget:
+                // A window that takes no drops gets no messages; give the loop time to look.
+                waitUntil([&] { return target.statuses > 0; }, 300ms);
+                hand.leftButton(false);
+                break;
+            case Gesture::EscapeOverTarget:
+                EXPECT_TRUE(waitUntil([&] { return target.statuses > 0; }));
+                hand.tapEscape();
+                break;
+            case Gesture::ReleaseAfterTargetVanished:
+                EXPECT_TRUE(waitUntil([&] { return target.vanished.load(); }));
+                hand.leftButton(false);
+                break;
+            }
+            // A drag that ignores the gesture must fail the test, not hang it.
+            if (!waitUntil([&] { return !hand.dragRunning(); }, 3000ms)) {
+                ADD_FAILURE() << "the drag did not end with the gesture";
+                hand.tapEscape();
+                hand.leftButton(false);
+            }
+        });
+        const bool result = drag();
+        pilot.join();
+        hand.leftButton(false);
+        return result;
+    }
+
+    std::string expectedUriList() const
+    {
+        return "file://" + folder + "/Canci%C3%B3n%20de%20prueba%20%231.wav\r\n";
+    }
+
+    Hand hand;
+    std::string folder;
+    std::string file;
+};
+
+struct DragCase {
+    const char* name;
+    TargetOptions target;
+    Gesture gesture;
+    bool result;
+    int drops;  // XdndDrop messages the target got
+    int leaves; // XdndLeave messages the target got
+};
+
+class XdndDragCases : public XdndDrag, public ::testing::WithParamInterface<DragCase> {};
+
+TEST_P(XdndDragCases, EndsAsTheTargetAndTheGestureDecide)
+{
+    const DragCase& c = GetParam();
+    XdndTestTarget target(c.target);
+    ASSERT_TRUE(target.ready());
+    const int descriptors = openDescriptors();
+
+    const bool result = perform(target, c.gesture, [&] { return startFileDrag(file.c_str()); });
+
+    EXPECT_EQ(result, c.result);
+    EXPECT_TRUE(waitUntil([&] { return target.drops == c.drops && target.leaves == c.leaves; }, 1000ms))
+        << "drops " << target.drops << ", leaves " << target.leaves;
+    EXPECT_EQ(openDescriptors(), descriptors) << "the drag's display connection was not closed";
+    hand.expectNothingLeft();
+
+    const XdndTestTarget::Seen seen = target.seen();
+    if (c.target.aware && !c.target.vanishOnPosition) {
+        EXPECT_EQ(seen.version, 5);
+        EXPECT_EQ(seen.types, (std::vector<std::string> {"text/uri-list", "text/plain"}));
+        EXPECT_EQ(seen.messagesAbout, target.visibleWindow());
+    } else if (!c.target.aware) {
+        EXPECT_EQ(target.enters + target.positions + target.leaves, 0);
+    }
+    if (c.drops > 0) {
+        EXPECT_EQ(seen.uriList, expectedUriList());
+        EXPECT_EQ(seen.plainText, file);
+    }
+    FILE* f = fopen(file.c_str(), "rb"); // the file stays where the export put it
+    EXPECT_NE(f, nullptr);
+    if (f != nullptr)
+        fclose(f);
+}
+
+TargetOptions options(const std::function<void(TargetOptions&)>& change)
+{
+    TargetOptions o;
+    change(o);
+    return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XdndDragCases,
+    ::testing::Values(
+        DragCase {"TargetTakesTheCopy", {}, Gesture::ReleaseOverTarget, true, 1, 0},
+        DragCase {"TargetBehindAProxy", options([](TargetOptions& o) { o.viaProxy = true; }),
+                  Gesture::ReleaseOverTarget, true, 1, 0},
+        DragCase {"EscapeCancels", {}, Gesture::EscapeOverTarget, false, 0, 1},
+        DragCase {"TargetRefusesTheCopy", options([](TargetOptions& o) { o.acceptCopy = false; }),
+                  Gesture::ReleaseOverTarget, false, 0, 1},
+        DragCase {"TargetFinishesWithoutTheCopy", options([](TargetOptions& o) { o.finishAccepted = false; }),
+                  Gesture::ReleaseOverTarget, false, 1, 0},
+        DragCase {"ReleaseOverAWindowThatTakesNoDrops", options([](TargetOptions& o) { o.aware = false; }),
+                  Gesture::ReleaseOverTarget, false, 0, 0},
+        DragCase {"TargetWindowVanishesDuringTheDrag", options([](TargetOptions& o) { o.vanishOnPosition = true; }),
+                  Gesture::ReleaseAfterTargetVanished, false, 0, 0}),
+    [](const ::testing::TestParamInfo<DragCase>& param) { return std::string(param.param.name); });
+
+// The drag loop's own decider, so the finish timeout can be short.
+class ReleaseDrops final : public platform::DragDecider {
+public:
+    platform::DragStep decide(bool escape, bool leftDown) override
+    {
+        if (escape)
+            return platform::DragStep::Cancel;
+        return leftDown ? platform::DragStep::Continue : platform::DragStep::Drop;
+    }
+    bool useStandardCursors(bool) override { return true; }
+};
+
+TEST_F(XdndDrag, ATargetThatNeverFinishesTimesOut)
+{
+    XdndTestTarget target(options([](TargetOptions& o) { o.finish = false; }));
+    ASSERT_TRUE(target.ready());
+    platform::DragOffer offer {expectedUriList(), file};
+    ReleaseDrops decider;
+    platform::DragTimeouts timeouts;
+    timeouts.finishMs = 400;
+
+    const auto began = std::chrono::steady_clock::now();
+    const bool result = perform(target, Gesture::ReleaseOverTarget,
+                                [&] { return platform::runFileDrag(offer, decider, timeouts); });
+
+    EXPECT_FALSE(result);
+    EXPECT_EQ(target.drops, 1);
+    EXPECT_EQ(target.seen().uriList, expectedUriList()); // the data was served while waiting
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+    hand.expectNothingLeft();
+}
+
+} // namespace

@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <atomic>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A drop target of the tests' own: a mapped window on its own display
+// connection, served by its own thread, that speaks the target side of X drag
+// and drop and records what it was told. On a drop it fetches the
+// "text/uri-list" and then the "text/plain" data before it finishes.
+struct TargetOptions {
+    bool aware = true;              // declares XdndAware (else a window that takes no drops)
+    bool viaProxy = false;          // messages go to a proxy window named by XdndProxy
+    bool acceptCopy = true;         // the status answers accept a copy
+    bool finish = true;             // sends XdndFinished after fetching the data
+    bool finishAccepted = true;     // ... reporting the copy as done
+    bool vanishOnPosition = false;  // destroys its window at the first position, answering nothing
+};
+
+class XdndTestTarget {
+public:
+    static constexpr int kX = 400, kY = 300, kSize = 200;
+
+    explicit XdndTestTarget(const TargetOptions& options) : opts(options)
+    {
+        display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            return;
+        const char* names[] = {"XdndAware", "XdndProxy", "XdndSelection", "XdndEnter", "XdndPosition",
+                               "XdndStatus", "XdndLeave", "XdndDrop", "XdndFinished",
+                               "XdndActionCopy", "text/uri-list", "text/plain", "HZ_TEST_DROP"};
+        Atom* fields[] = {&aware, &proxy, &selection, &enter, &position, &status, &leave, &drop,
+                          &finished, &actionCopy, &uriList, &plainText, &dropProperty};
+        for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i)
+            *fields[i] = XInternAtom(display, names[i], False);
+
+        const Window root = DefaultRootWindow(display);
+        window = XCreateSimpleWindow(display, root, kX, kY, kSize, kSize, 0, 0, 0xFFFFFF);
+        const unsigned long version = 5;
+        if (opts.viaProxy) {
+            proxyWindow = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+            setProperty(proxyWindow, proxy, XA_WINDOW, proxyWindow);
+            setProperty(proxyWindow, aware, XA_ATOM, version);
+            setProperty(window, proxy, XA_WINDOW, proxyWindow);
+        } else if (opts.aware) {
+            setProperty(window, aware, XA_ATOM, version);
+        }
+        XMapWindow(display, window);
+        XSync(display, False);
+        worker = std::thread([this] { serve(); });
+    }
+
+    ~XdndTestTarget()
+    {
+        stop = true;
+        if (worker.joinable())
+            worker.join();
+        if (display == nullptr)
+            return;
+        if (!vanished) {
+            XDestroyWindow(display, window);
+            if (proxyWindow != None)
+                XDestroyWindow(display, proxyWindow);
+        }
+        XCloseDisplay(display);
+    }
+
+    bool ready() const { return display != nullptr; }
+    static int centreX() { return kX + kSize / 2; }
+    static int centreY() { return kY + kSize / 2; }
+
+    std::atomic<int> enters {0}, positions {0}, statuses {0}, leaves {0}, drops {0}, finishes {0};
+    std::atomic<bool> vanished {false};
+
+    struct Seen {
+        long version = 0;
+        std::vector<std::string> types;
+        Window messagesAbout = None; // the window field of the messages
+        std::string uriList, plainText;
+    };
+    Seen seen()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return record;
+    }
+    Window visibleWindow() const { return window; }
+
+private:
+    void setProperty(Window w, Atom property, Atom type, unsigned long value)
+    {
+        XChangeProperty(display, w, property, type, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&value), 1);
+    }
+
+    void serve()
+    {
+        while (!stop) {
+            while (XPending(display) > 0) {
+                XEvent event {};
+                XNextEvent(display, &event);
+                if (event.type == ClientMessage)
+                    onMessage(event.xclient);
+                else if (event.type == SelectionNotify)
+                    onData(event.xselection);
+            }
+            pollfd p {ConnectionNumber(display), POLLIN, 0};
+            poll(&p, 1, 10);
+        }
+    }
+
+    void sendToSource(Atom type, long l1, long l2, long l3, long l4)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = source;
+        event.xclient.message_type = type;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(window);
+        event.xclient.data.l[1] = l1;
+        event.xclient.data.l[2] = l2;
+        event.xclient.data.l[3] = l3;
+        event.xclient.data.l[4] = l4;
+        XSendEvent(display, source, False, NoEventMask, &event);
+        XFlush(display);
+    }
+
+    std::string atomName(long atom)
+    {
+        if (atom == None)
+            return {};
+        char* name = XGetAtomName(display, static_cast<Atom>(atom));
+        std::string text = name != nullptr ? name : "";
+        if (name != nullptr)
+            XFree(name);
+        return text;
+    }
+
+    void onMessage(const XClientMessageEvent& m)
+    {
+        if (vanished)
+            return;
+        if (m.message_type == enter) {
+            source = static_cast<Window>(m.data.l[0]);
+            std::lock_guard<std::mutex> lock(mutex);
+            record.version = (m.data.l[1] >> 24) & 0xFF;
+            record.messagesAbout = m.window;
+            for (int i = 2; i <= 4; ++i)
+                if (m.data.l[i] != None)
+                    record.types.push_back(atomName(m.data.l[i]));
+            ++enters;
+        } else if (m.message_type == position) {
+            if (opts.vanishOnPosition) {
+                XDestroyWindow(display, window);
+                if (proxyWindow != None)
+                    XDestroyWindow(display, proxyWindow);
+                XFlush(display);
+                vanished = true;
+                ++positions;
+                return;
+            }
+            sendToSource(status, opts.acceptCopy ? 1 : 0, 0, 0,
+                         opts.acceptCopy ? static_cast<long>(actionCopy) : None);
+            ++positions;
+            ++statuses;
+        } else if (m.message_type == leave) {
+            ++leaves;
+        } else if (m.message_type == drop) {
+            XConvertSelection(display, selection, uriList, dropProperty, window,
+                              static_cast<Time>(m.data.l[2]));
+            XFlush(display);
+            dropTime = static_cast<Time>(m.data.l[2]);
+            ++drops;
+        }
+    }
+
+    void onData(const XSelectionEvent& e)
+    {
+        std::string text;
+        if (e.property != None) {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(display, window, e.property, 0, 65536, True, AnyPropertyType, &type,
+                               &format, &items, &remaining, &data);
+            if (data != nullptr) {
+                text.assign(reinterpret_cast<const char*>(data), items);
+                XFree(data);
+            }
+        }
+        if (e.target == uriList) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                record.uriList = text;
+            }
+            XConvertSelection(display, selection, plainText, dropProperty, window, dropTime);
+            XFlush(display);
+        } else if (e.target == plainText) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                record.plainText = text;
+            }
+            if (opts.finish) {
+                sendToSource(finished, opts.finishAccepted ? 1 : 0,
+                             opts.finishAccepted ? static_cast<long>(actionCopy) : None, 0, 0);
+                ++finishes;
+            }
+        }
+    }
+
+    TargetOptions opts;
+    Display* display = nullptr;
+    Window window = None;
+    Window proxyWindow = None;
+    Window source = None;
+    Time dropTime = CurrentTime;
+    Atom aware = None, proxy = None, selection = None, enter = None, position = None, status = None,
+         leave = None, drop = None, finished = None, actionCopy = None, uriList = None,
+         plainText = None, dropProperty = None;
+    std::atomic<bool> stop {false};
+    std::thread worker;
+    std::mutex mutex;
+    Seen record;
+};
