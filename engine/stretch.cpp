@@ -61,7 +61,7 @@ double nearestFraction(double x, long long maxDen)
 
 // Rubber Band R3 in offline mode: it studies the whole input first and removes
 // its own start delay, so its output starts where the input starts and has
-// (almost always exactly) frames * ratio frames. Both passes go in 1024-frame
+// frames * ratio frames (inputs of a few frames may give none at all). Both passes go in 1024-frame
 // blocks with a cancel poll before each; larger process blocks lose output
 // when transposing in Rubber Band 3.1.2. The library decides how many frames
 // each retrieve() gives; the caller fixes the total.
@@ -137,8 +137,9 @@ Audio stretchAndTranspose(const Audio& audio, double ratio, float semitones, con
         nearestFraction(std::pow(2.0, static_cast<double>(semitones) / 12.0), 10000);
     Channels out = runRubberBand(in, audio.sampleRate, ratio, pitchScale, cancel);
 
-    // The library's total can miss the exact length by a few frames; the tail
-    // is trimmed, or completed with silence, so the length is always exact.
+    // The library's total is normally already exact; should it differ (it gives
+    // nothing for an input of a few frames), the tail is trimmed or completed
+    // with silence so that the length is always exactly llround(frames * ratio).
     out.left.resize(outFrames, 0.0f);
     out.right.resize(outFrames, 0.0f);
 
