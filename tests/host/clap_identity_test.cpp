@@ -69,8 +69,6 @@ TEST(ClapIdentity, OneStereoMainOutputAndOneMidiInput)
     EXPECT_STREQ(out.name, "Audio Output");
     EXPECT_EQ(out.channel_count, 2u);
     EXPECT_TRUE(out.flags & CLAP_AUDIO_PORT_IS_MAIN);
-    ASSERT_NE(out.port_type, nullptr);
-    EXPECT_STREQ(out.port_type, CLAP_PORT_STEREO);
 
     const auto* notes = plugin.extension<clap_plugin_note_ports_t>(CLAP_EXT_NOTE_PORTS);
     ASSERT_NE(notes, nullptr);

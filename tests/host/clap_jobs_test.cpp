@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The worker's jobs asked for through states, followed through the status
 // output parameter while the host keeps processing: tempo estimate,
-// generation and WAV export of a one-second fragment.
+// over five seconds, then generation and WAV export of a one-second fragment.
 #include "clap_instance.h"
 #include "halvorn_driver.h"
 #include "module_under_test.h"
@@ -29,7 +29,7 @@ TEST(ClapJobs, TempoEstimateGenerationAndExportThroughStates)
 {
     TempDir dir;
     const std::string song = dir.file("song.wav");
-    writeTestSong(song, 3.0, 48000, 120.0);
+    writeTestSong(song, 6.0, 48000, 120.0);
 
     TestHost host;
     ClapInstance plugin(clapModuleUnderTest(), host);
@@ -37,16 +37,16 @@ TEST(ClapJobs, TempoEstimateGenerationAndExportThroughStates)
 
     setState(plugin, "source", song);
     ASSERT_EQ(waitWhileBusy(plugin), kHzReady) << readInfo(plugin).raw;
-    setParams(plugin, {{kHzStart, 0.0}, {kHzEnd, 1.0}});
+    setParams(plugin, {{kHzStart, 0.0}, {kHzEnd, 5.0}});
 
     // Tempo estimate: status 1, the estimate lands in source_bpm (one decimal,
-    // within range) and the plug-in reports that change to the host.
+    // the song's 120 BPM or its half or double) and the plug-in reports that
+    // change to the host.
     OutputEvents seen;
     setState(plugin, "analyze", "1");
     ASSERT_EQ(waitWhileBusy(plugin, 30000, &seen), kHzReady) << readInfo(plugin).raw;
     const double bpm = plugin.paramValue(kHzSourceBpm);
-    EXPECT_GE(bpm, 30.0);
-    EXPECT_LE(bpm, 240.0);
+    EXPECT_TRUE(std::fabs(bpm - 120) <= 2 || std::fabs(bpm - 60) <= 1 || std::fabs(bpm - 240) <= 4) << bpm;
     EXPECT_NEAR(bpm * 10, std::round(bpm * 10), 1e-3);
     HzInfo info = readInfo(plugin);
     EXPECT_EQ(info.analysisCount, 1u);
@@ -58,7 +58,8 @@ TEST(ClapJobs, TempoEstimateGenerationAndExportThroughStates)
     }
     EXPECT_TRUE(contains(seen.valuesOf(kHzStatus), kHzReady));
 
-    // Generation: status 3, settings no longer pending, progress complete.
+    // Generation: status 3, settings no longer pending.
+    setParams(plugin, {{kHzEnd, 1.0}, {kHzSourceBpm, 120}});
     seen.clear();
     setState(plugin, "generate", "1");
     ASSERT_EQ(waitWhileBusy(plugin, 60000, &seen), kHzGenerated) << readInfo(plugin).raw;
