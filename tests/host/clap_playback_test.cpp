@@ -6,10 +6,12 @@
 #include "halvorn_driver.h"
 #include "module_under_test.h"
 #include "test_song.h"
+#include "wav_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace hzhost;
@@ -47,7 +49,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(plugin, nullptr);
-        ASSERT_EQ(plugin->paramValue(kHzStatus), kHzGenerated);
+        ASSERT_EQ(plugin->paramValue(kHzDirty), 0.0) << "the generated set is no longer current";
         quiet();
     }
 
@@ -87,6 +89,36 @@ TEST_F(ClapPlayback, NoteOn36PlaysTheFirstCutFromItsFrame)
         EXPECT_EQ(out.peak(0, 700), 0.0f);
         EXPECT_GT(out.rms(700, 4096), 0.005);
         EXPECT_LE(out.peak(), 1.0f) << "unwritten or unclamped output frames";
+        quiet();
+    }
+}
+
+TEST_F(ClapPlayback, NotesFrom36PlayTheCutsTheExportWrites)
+{
+    // The cuts export writes each cut at the output level (-12 dB); a note of
+    // full velocity plays it at the same level, so both must match.
+    const std::string folder = dir->file("cortes");
+    setState(*plugin, "cuts", folder);
+    ASSERT_EQ(waitWhileBusy(*plugin), kHzExported) << readInfo(*plugin).raw;
+
+    for (int cut = 0; cut < 4; ++cut) {
+        SCOPED_TRACE(cut);
+        const WavData wav = readWav(folder + "/Corte-" + std::to_string(cut + 1) + ".wav");
+        ASSERT_EQ(wav.channels, 2);
+        ASSERT_EQ(wav.sampleRate, uint32_t(kRate));
+        const auto frames = uint32_t(wav.frames());
+        ASSERT_GT(frames, 1000u);
+
+        const ProcessedAudio out =
+            plugin->render(frames + 512, InputEvents().midi(0, 0x90, uint8_t(36 + cut), 127));
+        float worst = 0.0f;
+        for (uint32_t i = 0; i < frames; ++i) {
+            worst = std::max(worst, std::fabs(out.left[i] - wav.samples[2 * size_t(i)]));
+            worst = std::max(worst, std::fabs(out.right[i] - wav.samples[2 * size_t(i) + 1]));
+        }
+        EXPECT_LT(worst, 1e-4f);
+        EXPECT_GT(out.rms(0, frames), 0.001);
+        EXPECT_EQ(out.peak(frames), 0.0f) << "the pad sounds past its end";
         quiet();
     }
 }
