@@ -1,0 +1,163 @@
+#include "desktop_portal.h"
+
+#include "x11_display.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace hzwin {
+
+namespace {
+
+std::string runAndRead(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+std::string quoted(const std::string& text)
+{
+    std::string q = "'";
+    for (char c : text)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+bool run(const std::string& command)
+{
+    return std::system(command.c_str()) == 0;
+}
+
+} // namespace
+
+DesktopPortal::DesktopPortal()
+{
+    // The portal's dialogs go to the same display as the editor.
+    hzhost::X11Display::shared();
+
+    int fds[2];
+    if (pipe(fds) != 0) {
+        error_ = "pipe failed";
+        return;
+    }
+    const pid_t bus = spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, fds[1]);
+    close(fds[1]);
+    std::string address;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        address += c;
+    close(fds[0]);
+    if (bus <= 0 || address.empty()) {
+        error_ = "dbus-daemon did not start";
+        return;
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    // The portal picks its GTK back end for GNOME desktops.
+    setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("GDK_BACKEND", "x11", 1);
+    setenv("GTK_USE_PORTAL", "0", 1);
+
+    spawn({"/usr/libexec/xdg-desktop-portal-gtk"});
+    spawn({"/usr/libexec/xdg-desktop-portal"});
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(nameHasOwner("org.freedesktop.portal.Desktop") &&
+             nameHasOwner("org.freedesktop.impl.portal.desktop.gtk"))) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            error_ = "the desktop portal did not appear on the session bus";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+DesktopPortal::~DesktopPortal()
+{
+    // Stop the services before their bus.
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+        kill(*it, SIGTERM);
+        waitpid(*it, nullptr, 0);
+    }
+}
+
+pid_t DesktopPortal::spawn(const std::vector<std::string>& argv, int stdoutFd)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (stdoutFd >= 0)
+            dup2(stdoutFd, STDOUT_FILENO);
+        // Keep the test's output readable: the services talk a lot.
+        const int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0)
+            dup2(devnull, STDERR_FILENO);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    if (pid > 0)
+        children_.push_back(pid);
+    return pid;
+}
+
+bool DesktopPortal::nameHasOwner(const std::string& name) const
+{
+    const std::string reply = runAndRead(
+        "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+        "org.freedesktop.DBus.NameHasOwner string:" + name + " 2>/dev/null");
+    return reply.find("boolean true") != std::string::npos;
+}
+
+unsigned long waitForWindow(const std::string& title, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const std::string out = runAndRead("xdotool search --onlyvisible --name " + quoted("^" + title + "$") + " 2>/dev/null");
+        if (!out.empty())
+            return std::strtoul(out.c_str(), nullptr, 10);
+        if (std::chrono::steady_clock::now() >= deadline)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+bool windowExists(const std::string& title)
+{
+    return !runAndRead("xdotool search --onlyvisible --name " + quoted("^" + title + "$") + " 2>/dev/null").empty();
+}
+
+bool typePathIntoDialog(unsigned long window, const std::string& path, bool openDialog)
+{
+    const std::string id = std::to_string(window);
+    if (!run("xdotool windowfocus --sync " + id))
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!run(std::string("xdotool key --clearmodifiers ") + (openDialog ? "ctrl+l" : "ctrl+a")))
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return run("xdotool type --delay 15 " + quoted(path)) && run("xdotool key Return");
+}
+
+bool cancelDialog(unsigned long window)
+{
+    return run("xdotool windowfocus --sync " + std::to_string(window)) && run("xdotool key Escape");
+}
+
+} // namespace hzwin

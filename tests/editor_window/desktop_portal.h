@@ -1,0 +1,46 @@
+// A private desktop session for the file dialog tests: a D-Bus session bus
+// with the XDG desktop portal and its GTK back end on the harness's X
+// display. DPF's file browser asks that portal for its dialogs, and only the
+// portal offers save dialogs on Linux. The dialogs are then driven from the
+// keyboard with xdotool.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace hzwin {
+
+class DesktopPortal {
+public:
+    // Starts the bus and both portal services and points this process's
+    // DBUS_SESSION_BUS_ADDRESS at the bus. Check ready() / error().
+    DesktopPortal();
+    // Stops the processes it started.
+    ~DesktopPortal();
+    DesktopPortal(const DesktopPortal&) = delete;
+    DesktopPortal& operator=(const DesktopPortal&) = delete;
+
+    bool ready() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+
+private:
+    pid_t spawn(const std::vector<std::string>& argv, int stdoutFd = -1);
+    bool nameHasOwner(const std::string& name) const;
+
+    std::vector<pid_t> children_;
+    std::string error_;
+};
+
+// Waits for a visible window titled `title`; returns its id or 0.
+unsigned long waitForWindow(const std::string& title, int timeoutMs = 15000);
+// Whether a visible window titled `title` exists now.
+bool windowExists(const std::string& title);
+// Focuses the window and types: for an open dialog the location entry is
+// opened first (Ctrl+L); for a save dialog the name field is replaced. Then
+// Return. Returns false when xdotool fails.
+bool typePathIntoDialog(unsigned long window, const std::string& path, bool openDialog);
+// Closes the dialog with Escape.
+bool cancelDialog(unsigned long window);
+
+} // namespace hzwin

@@ -1,0 +1,80 @@
+#include "editor_driver.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace hzwin {
+
+namespace {
+
+constexpr float kCanvasWidth = 1080.0f;
+constexpr float kCanvasHeight = 820.0f;
+
+} // namespace
+
+int EditorDriver::px(float canvasX) const
+{
+    return static_cast<int>(std::lround(canvasX * static_cast<float>(editor_.width()) / kCanvasWidth));
+}
+
+int EditorDriver::py(float canvasY) const
+{
+    return static_cast<int>(std::lround(canvasY * static_cast<float>(editor_.height()) / kCanvasHeight));
+}
+
+float EditorDriver::canvasX(int windowX) const
+{
+    return static_cast<float>(windowX) * kCanvasWidth / static_cast<float>(editor_.width());
+}
+
+float EditorDriver::canvasY(int windowY) const
+{
+    return static_cast<float>(windowY) * kCanvasHeight / static_cast<float>(editor_.height());
+}
+
+void EditorDriver::click(float cx, float cy, int button)
+{
+    editor_.click(px(cx), py(cy), button);
+    run(60);
+}
+
+void EditorDriver::drag(float fromX, float fromY, float toX, float toY)
+{
+    editor_.drag(px(fromX), py(fromY), px(toX), py(toY));
+    run(60);
+}
+
+void EditorDriver::scroll(float cx, float cy, int steps)
+{
+    editor_.scroll(px(cx), py(cy), steps);
+    run(60);
+}
+
+void EditorDriver::run(int ms)
+{
+    runUntil([] { return false; }, ms);
+}
+
+bool EditorDriver::runUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    lastPeak_ = 0.0f;
+    for (;;) {
+        if (plugin_.isActive()) {
+            const hzhost::ProcessedAudio block = plugin_.process(256);
+            lastPeak_ = std::max(lastPeak_, block.peak());
+        }
+        editor_.pump(4);
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+    }
+}
+
+int EditorDriver::status() const
+{
+    return static_cast<int>(std::lround(plugin_.paramValue(hzhost::kHzStatus)));
+}
+
+} // namespace hzwin

@@ -1,0 +1,46 @@
+// Driving the editor and the plug-in together, the way a host does: the
+// editor's timers and X events are pumped while audio blocks are processed,
+// so that edits the editor queues reach the plug-in. Positions are given on
+// the editor's 1080 x 820 canvas and turned into window pixels here.
+#pragma once
+
+#include "clap_instance.h"
+#include "editor_session.h"
+#include "halvorn_driver.h"
+
+#include <functional>
+
+namespace hzwin {
+
+class EditorDriver {
+public:
+    EditorDriver(hzhost::EditorSession& editor, hzhost::ClapInstance& plugin) : editor_(editor), plugin_(plugin) {}
+
+    // Window pixel of a canvas point, for the editor's current size.
+    int px(float canvasX) const;
+    int py(float canvasY) const;
+    // Canvas point of a window pixel (the inverse, as the editor computes it).
+    float canvasX(int windowX) const;
+    float canvasY(int windowY) const;
+
+    void click(float cx, float cy, int button = 1);
+    void drag(float fromX, float fromY, float toX, float toY);
+    void scroll(float cx, float cy, int steps);
+
+    // Pumps the editor and processes audio for `ms` milliseconds.
+    void run(int ms);
+    // Runs until `done` holds or `timeoutMs` passes; returns whether it held.
+    bool runUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+
+    double param(hzhost::HzParam id) const { return plugin_.paramValue(id); }
+    int status() const;
+    // Largest sample of the audio processed during the last run.
+    float lastPeak() const { return lastPeak_; }
+
+private:
+    hzhost::EditorSession& editor_;
+    hzhost::ClapInstance& plugin_;
+    float lastPeak_ = 0.0f;
+};
+
+} // namespace hzwin
