@@ -14,21 +14,27 @@ add_subdirectory("${HZ_DPF_ROOT}" "${CMAKE_BINARY_DIR}/dpf" EXCLUDE_FROM_ALL)
 
 find_program(HZ_PATCH_PROGRAM patch REQUIRED)
 
-# hz_dpf_patched_copy(<out-var> <source relative to distrho/src> <patch file>)
-# Copies a DPF wrapper source into the build tree with our patch applied
-# (no fuzz allowed, so a changed DPF fails loudly instead of mis-patching).
+# hz_dpf_patched_copy(<out-var> <source relative to distrho/src> <patch file> [<further patch>...])
+# Copies a DPF wrapper source into the build tree with our patches applied in
+# order (no fuzz allowed, so a changed DPF fails loudly instead of mis-patching).
 # The copy keeps its file name under <build>/dpf-patched/<name>/src/, next to
 # a copy of DistrhoPluginMain.cpp, so that main includes the patched wrapper.
 function(hz_dpf_patched_copy OUT_DIR SOURCE PATCH)
   get_filename_component(_name "${SOURCE}" NAME_WE)
   set(_dir "${CMAKE_BINARY_DIR}/dpf-patched/${_name}")
   set(_out "${_dir}/src/${SOURCE}")
+  set(_further)
+  foreach(_patch ${ARGN})
+    list(APPEND _further COMMAND ${HZ_PATCH_PROGRAM} --batch --quiet --fuzz=0 --no-backup-if-mismatch
+                         "${_out}" "${_patch}")
+  endforeach()
   add_custom_command(
     OUTPUT "${_out}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${_dir}/src"
     COMMAND ${HZ_PATCH_PROGRAM} --batch --quiet --fuzz=0 --no-backup-if-mismatch
             -o "${_out}" "${HZ_DPF_ROOT}/distrho/src/${SOURCE}" "${PATCH}"
-    DEPENDS "${HZ_DPF_ROOT}/distrho/src/${SOURCE}" "${PATCH}"
+    ${_further}
+    DEPENDS "${HZ_DPF_ROOT}/distrho/src/${SOURCE}" "${PATCH}" ${ARGN}
     COMMENT "Patching DPF ${SOURCE}"
     VERBATIM)
   configure_file("${HZ_DPF_ROOT}/distrho/DistrhoPluginMain.cpp" "${_dir}/DistrhoPluginMain.cpp" COPYONLY)
