@@ -307,6 +307,9 @@ TEST_F(WavImport, FileSizeLimits) {
     append32(head, static_cast<uint32_t>(limit - 44));
     EXPECT_EQ(outcomeOf(sparse(head, limit)), kLength);
     EXPECT_EQ(outcomeOf(sparse(head, limit + 1)), kSize);
+
+    // A size beyond 32 bits must not wrap around into a small one.
+    EXPECT_EQ(outcomeOf(sparse(head, (off_t{1} << 32) + 1000)), kSize);
 }
 
 TEST_F(WavImport, RefusesInvalidOrExtremeValues) {
