@@ -17,20 +17,26 @@ namespace {
 
 struct ByteSink {
     std::string bytes;
+    size_t maxChunk = 0;
     static int64_t write(const clap_ostream_t* stream, const void* buffer, uint64_t size)
     {
-        static_cast<ByteSink*>(stream->ctx)->bytes.append(static_cast<const char*>(buffer), size);
-        return static_cast<int64_t>(size);
+        auto* self = static_cast<ByteSink*>(stream->ctx);
+        const size_t n = self->maxChunk > 0 ? std::min<size_t>(size, self->maxChunk) : size;
+        self->bytes.append(static_cast<const char*>(buffer), n);
+        return static_cast<int64_t>(n);
     }
 };
 
 struct ByteSource {
     const std::string* bytes;
+    size_t maxChunk = 0;
     size_t offset = 0;
     static int64_t read(const clap_istream_t* stream, void* buffer, uint64_t size)
     {
         auto* self = static_cast<ByteSource*>(stream->ctx);
-        const size_t n = std::min<size_t>(size, self->bytes->size() - self->offset);
+        size_t n = std::min<size_t>(size, self->bytes->size() - self->offset);
+        if (self->maxChunk > 0)
+            n = std::min(n, self->maxChunk);
         std::memcpy(buffer, self->bytes->data() + self->offset, n);
         self->offset += n;
         return static_cast<int64_t>(n);
@@ -129,24 +135,25 @@ OutputEvents ClapInstance::flushParams(const InputEvents& in)
     return out;
 }
 
-std::string ClapInstance::saveState() const
+std::string ClapInstance::saveState(size_t maxChunk) const
 {
     const auto* state = extension<clap_plugin_state_t>(CLAP_EXT_STATE);
     if (state == nullptr)
         throw std::runtime_error("plug-in has no state extension");
     ByteSink sink;
+    sink.maxChunk = maxChunk;
     clap_ostream_t stream{&sink, ByteSink::write};
     if (!state->save(plugin_, &stream))
         throw std::runtime_error("state save failed");
     return sink.bytes;
 }
 
-bool ClapInstance::loadState(const std::string& blob)
+bool ClapInstance::loadState(const std::string& blob, size_t maxChunk)
 {
     const auto* state = extension<clap_plugin_state_t>(CLAP_EXT_STATE);
     if (state == nullptr)
         throw std::runtime_error("plug-in has no state extension");
-    ByteSource source{&blob};
+    ByteSource source{&blob, maxChunk};
     clap_istream_t stream{&source, ByteSource::read};
     return state->load(plugin_, &stream);
 }

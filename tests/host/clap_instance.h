@@ -54,8 +54,10 @@ public:
     OutputEvents flushParams(const InputEvents& in = {});
 
     // State through the state extension (a DPF blob, see dpf_state_blob.h).
-    std::string saveState() const;
-    bool loadState(const std::string& blob);
+    // `maxChunk` > 0 makes the host's streams move at most that many bytes
+    // per call, as CLAP allows.
+    std::string saveState(size_t maxChunk = 0) const;
+    bool loadState(const std::string& blob, size_t maxChunk = 0);
 
     // Audio.
     void activate(double sampleRate = 48000.0, uint32_t maxFrames = 1024);

@@ -35,14 +35,19 @@ TEST(ClapJobs, TempoEstimateGenerationAndExportThroughStates)
     ClapInstance plugin(clapModuleUnderTest(), host);
     plugin.activate(48000.0, 512);
 
+    // Loading brings the default selection end (8 s) inside the 6 s song and
+    // tells the host.
+    OutputEvents seen;
     setState(plugin, "source", song);
-    ASSERT_EQ(waitWhileBusy(plugin), kHzReady) << readInfo(plugin).raw;
+    ASSERT_EQ(waitWhileBusy(plugin, 30000, &seen), kHzReady) << readInfo(plugin).raw;
+    EXPECT_TRUE(contains(seen.valuesOf(kHzEnd), 6.0)) << "the end change was not reported to the host";
+    EXPECT_TRUE(contains(seen.valuesOf(kHzDuration), 6.0));
     setParams(plugin, {{kHzStart, 0.0}, {kHzEnd, 5.0}});
 
     // Tempo estimate: status 1, the estimate lands in source_bpm (one decimal,
     // the song's 120 BPM or its half or double) and the plug-in reports that
     // change to the host.
-    OutputEvents seen;
+    seen.clear();
     setState(plugin, "analyze", "1");
     ASSERT_EQ(waitWhileBusy(plugin, 30000, &seen), kHzReady) << readInfo(plugin).raw;
     const double bpm = plugin.paramValue(kHzSourceBpm);

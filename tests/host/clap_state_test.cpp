@@ -110,7 +110,7 @@ TEST_F(ClapState, SavedStateRestoresIntoAFreshInstance)
         SCOPED_TRACE(round);
         ClapInstance b(clapModuleUnderTest(), host);
         ASSERT_TRUE(b.loadState(blob));
-        ASSERT_EQ(waitWhileBusy(b), kHzReady) << readInfo(b).raw;
+        ASSERT_EQ(waitForStatus(b, {kHzReady, kHzError}), kHzReady) << readInfo(b).raw;
 
         EXPECT_EQ(b.paramValue(kHzStart), 0.5);
         EXPECT_EQ(b.paramValue(kHzEnd), 2.5);
@@ -146,7 +146,7 @@ TEST_F(ClapState, ProjectRestoreWithChangedGenerationParametersKeepsTheLoad)
         SCOPED_TRACE(round);
         ClapInstance plugin(clapModuleUnderTest(), host);
         ASSERT_TRUE(plugin.loadState(project.serialize()));
-        ASSERT_EQ(waitWhileBusy(plugin), kHzReady) << readInfo(plugin).raw;
+        ASSERT_EQ(waitForStatus(plugin, {kHzReady, kHzError}), kHzReady) << readInfo(plugin).raw;
         EXPECT_EQ(plugin.paramValue(kHzStart), 1.0);
         EXPECT_EQ(plugin.paramValue(kHzEnd), 2.25);
         EXPECT_EQ(plugin.paramValue(kHzSourceBpm), 128.5);
@@ -154,4 +154,25 @@ TEST_F(ClapState, ProjectRestoreWithChangedGenerationParametersKeepsTheLoad)
         EXPECT_EQ(plugin.paramValue(kHzLoop), 0);
         EXPECT_EQ(plugin.paramValue(kHzDirty), 1);
     }
+}
+
+TEST_F(ClapState, StateSurvivesHostsThatStreamInSmallPieces)
+{
+    // CLAP lets a host's streams take or give fewer bytes than asked for.
+    ClapInstance a(clapModuleUnderTest(), host);
+    setState(a, "source", song);
+    ASSERT_EQ(waitWhileBusy(a), kHzReady);
+    setParams(a, {{kHzTempo, 91}});
+    const std::string whole = a.saveState();
+    ASSERT_GT(whole.size(), 1000u) << "the wave text should make the blob large";
+    const std::string pieces = a.saveState(100);
+    EXPECT_TRUE(pieces == whole) << "saving through 100-byte writes gives a different blob: " << pieces.size()
+                                 << " bytes instead of " << whole.size() << ", starting "
+                                 << pieces.substr(0, 120);
+
+    ClapInstance b(clapModuleUnderTest(), host);
+    ASSERT_TRUE(b.loadState(whole, 7));
+    ASSERT_EQ(b.paramValue(kHzTempo), 91) << "loading through 7-byte reads lost the parameters";
+    ASSERT_EQ(waitForStatus(b, {kHzReady, kHzError}), kHzReady) << readInfo(b).raw;
+    EXPECT_EQ(*savedState(b).findState("source"), song);
 }

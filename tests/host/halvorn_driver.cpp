@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "halvorn_driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
@@ -75,6 +76,15 @@ int waitWhileBusy(ClapInstance& plugin, int timeoutMs, OutputEvents* seen)
 {
     const double status = plugin.waitForParam(
         kHzStatus, [](double v) { return std::lround(v) != kHzBusy; }, timeoutMs, seen);
+    return static_cast<int>(std::lround(status));
+}
+
+int waitForStatus(ClapInstance& plugin, std::vector<int> finals, int timeoutMs)
+{
+    const double status = plugin.waitForParam(
+        kHzStatus,
+        [&finals](double v) { return std::find(finals.begin(), finals.end(), int(std::lround(v))) != finals.end(); },
+        timeoutMs);
     return static_cast<int>(std::lround(status));
 }
 

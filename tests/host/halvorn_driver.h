@@ -53,4 +53,9 @@ void setParams(ClapInstance& plugin, const std::vector<std::pair<clap_id, double
 // Returns the final status; `seen` collects the output events meanwhile.
 int waitWhileBusy(ClapInstance& plugin, int timeoutMs = 30000, OutputEvents* seen = nullptr);
 
+// Waits until the status output parameter is one of `finals`, or times out;
+// for sequences that pass through other statuses on their way (a project
+// restore may show "cancelled" before its load lands). Returns the last status.
+int waitForStatus(ClapInstance& plugin, std::vector<int> finals, int timeoutMs = 10000);
+
 } // namespace hzhost
