@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -84,8 +85,14 @@ EditorSession::~EditorSession()
 void EditorSession::pump(int ms)
 {
     Display* display = X11Display::shared().display();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds(ms);
+    auto nextBlock = start;
     do {
+        if (instance_.isActive() && std::chrono::steady_clock::now() >= nextBlock) {
+            hostEvents_.append(instance_.process(std::min<uint32_t>(256, instance_.maxFrames())).events);
+            nextBlock += std::chrono::milliseconds(5);
+        }
         instance_.host().pumpOnce();
         drainEvents(display);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

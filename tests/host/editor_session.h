@@ -41,7 +41,12 @@ public:
     uint32_t height() const { return height_; }
 
     // Runs the host's timers and fds and reads X events for `ms` milliseconds.
+    // While the plug-in is active it also processes a 256-frame block about
+    // every 5 ms, as a host's audio thread would, so the editor's edits and
+    // gestures reach the host; their output events collect in hostEvents().
     void pump(int ms);
+    const OutputEvents& hostEvents() const { return hostEvents_; }
+    void clearHostEvents() { hostEvents_.clear(); }
 
     // Asks the editor to adjust then take the size, and resizes the parent.
     bool resize(uint32_t width, uint32_t height);
@@ -67,6 +72,7 @@ private:
     unsigned long parent_ = 0;
     uint32_t width_ = 0, height_ = 0;
     int eventPumpMs_ = 30;
+    OutputEvents hostEvents_;
 };
 
 } // namespace hzhost

@@ -72,3 +72,29 @@ TEST(EditorWindow, FollowsAHostResizeAndTakesPointerInput)
     editor.pump(100);
     EXPECT_GT(editor.capture().distinctColors(), 16u);
 }
+
+TEST(EditorWindow, AClickReachesThePluginAndTheHost)
+{
+    TestHost host;
+    ClapInstance plugin(clapModuleUnderTest(), host);
+    plugin.activate();
+    EditorSession editor(plugin);
+    ASSERT_EQ(plugin.paramValue(15), 1.0);
+
+    // The "REPETIR: SI" toggle of the fresh 840 x 638 window.
+    editor.clearHostEvents();
+    editor.click(273, 498);
+    editor.pump(100);
+    EXPECT_EQ(plugin.paramValue(15), 0.0) << "the click on the loop toggle did not reach the plug-in";
+
+    bool begun = false, ended = false, valueSent = false;
+    for (const ClapEventStorage& e : editor.hostEvents().events()) {
+        if (e.header.type == CLAP_EVENT_PARAM_GESTURE_BEGIN && e.gesture.param_id == 15)
+            begun = true;
+        if (e.header.type == CLAP_EVENT_PARAM_GESTURE_END && e.gesture.param_id == 15)
+            ended = true;
+        if (e.header.type == CLAP_EVENT_PARAM_VALUE && e.param.param_id == 15 && e.param.value == 0.0)
+            valueSent = true;
+    }
+    EXPECT_TRUE(begun && valueSent && ended) << "the host did not hear the edit with its gesture";
+}
