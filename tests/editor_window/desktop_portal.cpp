@@ -143,16 +143,29 @@ bool windowExists(const std::string& title)
     return !runAndRead("xdotool search --onlyvisible --name " + quoted("^" + title + "$") + " 2>/dev/null").empty();
 }
 
-bool typePathIntoDialog(unsigned long window, const std::string& path, bool openDialog)
+bool typePathIntoDialog(unsigned long window, const std::string& title, const std::string& path, bool openDialog)
 {
-    const std::string id = std::to_string(window);
-    if (!run("xdotool windowfocus --sync " + id))
+    using std::chrono::milliseconds;
+    using std::this_thread::sleep_for;
+
+    const std::string focus = "xdotool windowfocus --sync " + std::to_string(window);
+    // A freshly mapped GTK dialog needs a moment before it takes keys.
+    if (!run(focus))
         return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sleep_for(milliseconds(500));
     if (!run(std::string("xdotool key --clearmodifiers ") + (openDialog ? "ctrl+l" : "ctrl+a")))
         return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    return run("xdotool type --delay 15 " + quoted(path)) && run("xdotool key Return");
+    sleep_for(milliseconds(200));
+    if (!run("xdotool type --delay 15 " + quoted(path)))
+        return false;
+    // The entry's completion popup may take a Return; press again while the
+    // dialog is still there.
+    for (int attempt = 0; attempt < 4 && windowExists(title); ++attempt) {
+        sleep_for(milliseconds(500));
+        run(focus + " && xdotool key Return");
+        sleep_for(milliseconds(700));
+    }
+    return !windowExists(title);
 }
 
 bool cancelDialog(unsigned long window)

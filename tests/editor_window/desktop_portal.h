@@ -36,10 +36,10 @@ private:
 unsigned long waitForWindow(const std::string& title, int timeoutMs = 15000);
 // Whether a visible window titled `title` exists now.
 bool windowExists(const std::string& title);
-// Focuses the window and types: for an open dialog the location entry is
-// opened first (Ctrl+L); for a save dialog the name field is replaced. Then
-// Return. Returns false when xdotool fails.
-bool typePathIntoDialog(unsigned long window, const std::string& path, bool openDialog);
+// Focuses the dialog and types `path`: for an open dialog into the location
+// entry (Ctrl+L), for a save dialog over the name field. Then Return. Returns
+// whether the dialog titled `title` has closed.
+bool typePathIntoDialog(unsigned long window, const std::string& title, const std::string& path, bool openDialog);
 // Closes the dialog with Escape.
 bool cancelDialog(unsigned long window);
 

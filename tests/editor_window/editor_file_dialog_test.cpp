@@ -1,0 +1,158 @@
+// The three file dialogs opened from the editor's buttons through the XDG
+// desktop portal (DPF's only way to a save dialog on Linux), answered from
+// the keyboard, and checked on the plug-in: a chosen song loads, a WAV path
+// without suffix is exported with ".wav", a cuts folder is created, and a
+// cancelled dialog changes nothing.
+#include "desktop_portal.h"
+#include "editor_driver.h"
+#include "halvorn_driver.h"
+#include "module_under_test.h"
+#include "test_song.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+using namespace hzhost;
+using hzwin::EditorDriver;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLoadTitle = "Cargar cancion WAV o MP3";
+constexpr const char* kExportTitle = "Exportar propuesta WAV";
+constexpr const char* kCutsTitle = "Exportar cortes a una carpeta NUEVA";
+
+// Canvas points of the buttons that open the dialogs.
+struct Point {
+    float x, y;
+};
+constexpr Point kLoadButton{130.0f, 120.0f};
+constexpr Point kExportWavButton{652.0f, 641.0f};
+constexpr Point kExportCutsButton{852.0f, 641.0f};
+
+class EditorFileDialog : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { portal = std::make_unique<hzwin::DesktopPortal>(); }
+    static void TearDownTestSuite() { portal.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(portal->ready()) << portal->error();
+        writeTestSong(song, 6.0, 48000, 120.0);
+        plugin.activate(48000.0, 256);
+        editor = std::make_unique<EditorSession>(plugin);
+        driver = std::make_unique<EditorDriver>(*editor, plugin);
+    }
+
+    void TearDown() override
+    {
+        driver.reset();
+        editor.reset();
+    }
+
+    // Presses a button and waits for the portal's dialog; 0 when none came.
+    unsigned long openDialog(Point button, const char* title)
+    {
+        driver->click(button.x, button.y);
+        unsigned long window = 0;
+        driver->runUntil([&] { return (window = hzwin::waitForWindow(title, 200)) != 0; }, 15000);
+        return window;
+    }
+
+    // Waits until the dialog has gone and the editor has taken its answer.
+    void waitForDialogToClose(const char* title)
+    {
+        EXPECT_TRUE(driver->runUntil([&] { return !hzwin::windowExists(title); }, 10000)) << title;
+        driver->run(300);
+    }
+
+    void loadAndGenerate()
+    {
+        setState(plugin, "source", song);
+        ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzReady; }));
+        setState(plugin, "generate", "1");
+        ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzGenerated; }, 60000)) << readInfo(plugin).message;
+        driver->run(200);
+    }
+
+    static std::unique_ptr<hzwin::DesktopPortal> portal;
+    TempDir dir;
+    std::string song = dir.file("tema uno.wav");
+    TestHost host;
+    ClapInstance plugin{clapModuleUnderTest(), host};
+    std::unique_ptr<EditorSession> editor;
+    std::unique_ptr<EditorDriver> driver;
+};
+
+std::unique_ptr<hzwin::DesktopPortal> EditorFileDialog::portal;
+
+TEST_F(EditorFileDialog, LoadDialogLoadsTheChosenSong)
+{
+    const unsigned long dialog = openDialog(kLoadButton, kLoadTitle);
+    ASSERT_NE(dialog, 0u) << "no load dialog appeared";
+    ASSERT_TRUE(hzwin::typePathIntoDialog(dialog, kLoadTitle, song, true));
+    waitForDialogToClose(kLoadTitle);
+
+    ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzReady; })) << readInfo(plugin).message;
+    const DpfStateBlob saved = savedState(plugin);
+    ASSERT_NE(saved.findState("source"), nullptr);
+    EXPECT_EQ(*saved.findState("source"), song);
+    EXPECT_DOUBLE_EQ(driver->param(kHzDuration), 6.0);
+}
+
+TEST_F(EditorFileDialog, ExportDialogAddsTheSuffixAndWritesTheFile)
+{
+    loadAndGenerate();
+    const unsigned long dialog = openDialog(kExportWavButton, kExportTitle);
+    ASSERT_NE(dialog, 0u) << "no save dialog appeared";
+    ASSERT_TRUE(hzwin::typePathIntoDialog(dialog, kExportTitle, dir.file("mi-sample"), false));
+    waitForDialogToClose(kExportTitle);
+
+    ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzExported; }, 20000)) << readInfo(plugin).message;
+    EXPECT_TRUE(fs::is_regular_file(dir.file("mi-sample.wav")));
+    EXPECT_FALSE(fs::exists(dir.file("mi-sample")));
+}
+
+TEST_F(EditorFileDialog, CutsDialogCreatesTheFolder)
+{
+    loadAndGenerate();
+    const unsigned long dialog = openDialog(kExportCutsButton, kCutsTitle);
+    ASSERT_NE(dialog, 0u) << "no save dialog appeared";
+    ASSERT_TRUE(hzwin::typePathIntoDialog(dialog, kCutsTitle, dir.file("cortes"), false));
+    waitForDialogToClose(kCutsTitle);
+
+    ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzExported; }, 20000)) << readInfo(plugin).message;
+    EXPECT_TRUE(fs::is_regular_file(dir.file("cortes/Corte-1.wav")));
+}
+
+TEST_F(EditorFileDialog, CancelledDialogsChangeNothing)
+{
+    loadAndGenerate();
+    const std::string before = plugin.saveState();
+    const HzInfo infoBefore = readInfo(plugin);
+
+    const struct {
+        Point button;
+        const char* title;
+    } dialogs[] = {{kLoadButton, kLoadTitle}, {kExportWavButton, kExportTitle}, {kExportCutsButton, kCutsTitle}};
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.title);
+        const unsigned long dialog = openDialog(d.button, d.title);
+        ASSERT_NE(dialog, 0u) << "no dialog appeared";
+        ASSERT_TRUE(hzwin::cancelDialog(dialog));
+        waitForDialogToClose(d.title);
+    }
+
+    EXPECT_EQ(plugin.saveState(), before);
+    const HzInfo infoAfter = readInfo(plugin);
+    EXPECT_EQ(infoAfter.status, kHzGenerated);
+    EXPECT_EQ(infoAfter.message, infoBefore.message);
+    EXPECT_FALSE(infoAfter.dirty);
+    // Nothing but the song was written.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+} // namespace
