@@ -3,8 +3,9 @@
 // Counts how often the storage of a tracked result set is released.
 //
 // Include in exactly one source file of a test program: it replaces the
-// global operator delete, which looks each released address up among the
-// tracked sets still alive. The registry uses relaxed atomics only, so it adds
+// global operators new and delete (on malloc and free, so that the pair stays
+// matched under sanitizers too); delete looks each released address up among
+// the tracked sets still alive. The registry uses relaxed atomics only, so it adds
 // no ordering between threads that could hide a race from ThreadSanitizer.
 #include <atomic>
 #include <cstdlib>
@@ -83,7 +84,20 @@ private:
 
 } // namespace realtime_test
 
-// Kept out of line: once inlined next to a `new`, the free() would look mismatched.
+// All four kept out of line: once inlined next to each other, malloc and
+// operator delete (or new and free) would look mismatched to the compiler.
+__attribute__((noinline)) void* operator new(std::size_t size)
+{
+    if (void* const p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+__attribute__((noinline)) void* operator new[](std::size_t size)
+{
+    return ::operator new(size);
+}
+
 __attribute__((noinline)) void operator delete(void* p) noexcept
 {
     realtime_test::SetLifetimeTracker::noteRelease(p);
@@ -94,4 +108,14 @@ __attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
 {
     realtime_test::SetLifetimeTracker::noteRelease(p);
     std::free(p);
+}
+
+__attribute__((noinline)) void operator delete[](void* p) noexcept
+{
+    ::operator delete(p);
+}
+
+__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept
+{
+    ::operator delete(p);
 }
