@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,9 +23,18 @@ public:
         pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            // The server must not outlive a test that dies, nor hold its output
+            // open (a runner waits for the end of the output).
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int quiet = open("/dev/null", O_RDWR);
+            dup2(quiet, STDIN_FILENO);
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
             close(pipeFds[0]);
             const std::string fd = std::to_string(pipeFds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+            // -noreset: else the server resets whenever its last client goes,
+            // refusing connections meanwhile.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
                    "1024x768x24", static_cast<char*>(nullptr));
             _exit(127);
         }
