@@ -48,17 +48,18 @@ public:
     // DPF 1.6 has no default for this one; it returns DISTRHO_PLUGIN_UNIQUE_ID.
     int64_t getUniqueId() const override;
 
+    // In DPF's order: initParameter, initProgramName, initState,
+    // getParameterValue, setParameterValue, loadProgram, getState, setState.
     // ---- parameters and programs (parameters.cpp, programs.cpp)
     void initParameter(uint32_t index, Parameter& parameter) override;
     void initProgramName(uint32_t index, String& programName) override;
-
     // ---- states (states.cpp)
     void initState(uint32_t index, State& state) override;
-
+    // ---- parameters and programs
     float getParameterValue(uint32_t index) const override;
     void setParameterValue(uint32_t index, float value) override;
     void loadProgram(uint32_t index) override;
-
+    // ---- states
     String getState(const char* key) const override;
     void setState(const char* key, const char* value) override;
 
@@ -86,7 +87,8 @@ protected:
     void runExportJob(const Job& job);
     // Whether no later request has made the job obsolete. Holds `mutex`.
     bool isCurrent(const Job& job) const noexcept;
-    // Turns a failure of a still-current job into status 6 (9 if cancelled).
+    // Turns a failure of a still-current job into status 6, or 9 when the
+    // cancel flag is up (never for a load, which the flag does not stop).
     void failJob(const Job& job, const char* what);
 
     // ---- publication of result sets (publication.cpp)
