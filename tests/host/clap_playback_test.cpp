@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace hzhost;
@@ -213,4 +214,34 @@ TEST_F(ClapPlayback, NonLoopingVariantStopsAndTellsTheHost)
     const ProcessedAudio again = plugin->render(4096);
     EXPECT_GT(again.rms(), 0.005);
     EXPECT_LT(plugin->paramValue(kHzPosition), 20.0);
+}
+
+TEST_F(ClapPlayback, StoppingThroughTheVariantOrTheStopActionTellsTheHost)
+{
+    struct Case {
+        const char* what;
+        // Returns what the plug-in reported while taking the change.
+        std::function<OutputEvents()> stop;
+    };
+    const Case cases[] = {
+        {"another variant", [] { return setParams(*plugin, {{kHzVariation, 1}}); }},
+        {"action stop",
+         [] {
+             setState(*plugin, "action", "stop");
+             return OutputEvents();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setParams(*plugin, {{kHzPlay, 1}});
+        EXPECT_GT(plugin->render(4096).rms(2048), 0.005);
+        OutputEvents reported = c.stop();
+        EXPECT_EQ(plugin->paramValue(kHzPlay), 0.0);
+        const ProcessedAudio after = plugin->render(2048);
+        reported.append(after.events);
+        const std::vector<double> play = reported.valuesOf(kHzPlay);
+        EXPECT_TRUE(std::find(play.begin(), play.end(), 0.0) != play.end()) << "the stop was not reported";
+        EXPECT_EQ(after.peak(kReleaseFrames), 0.0f);
+        quiet();
+    }
 }

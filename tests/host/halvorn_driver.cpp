@@ -61,15 +61,14 @@ void setState(ClapInstance& plugin, const std::string& key, const std::string& v
         throw std::runtime_error("state load refused for key " + key);
 }
 
-void setParams(ClapInstance& plugin, const std::vector<std::pair<clap_id, double>>& values)
+OutputEvents setParams(ClapInstance& plugin, const std::vector<std::pair<clap_id, double>>& values)
 {
     InputEvents events;
     for (const auto& [id, value] : values)
         events.paramValue(0, id, value);
     if (plugin.isActive())
-        plugin.process(std::min<uint32_t>(64, plugin.maxFrames()), events);
-    else
-        plugin.flushParams(events);
+        return plugin.process(std::min<uint32_t>(64, plugin.maxFrames()), events).events;
+    return plugin.flushParams(events);
 }
 
 int waitWhileBusy(ClapInstance& plugin, int timeoutMs, OutputEvents* seen)

@@ -46,8 +46,9 @@ HzInfo readInfo(ClapInstance& plugin);
 void setState(ClapInstance& plugin, const std::string& key, const std::string& value);
 
 // Sets input parameters through host events: in a process block when the
-// plug-in is active, else through params.flush.
-void setParams(ClapInstance& plugin, const std::vector<std::pair<clap_id, double>>& values);
+// plug-in is active, else through params.flush. Returns what the plug-in
+// reported back in that call.
+OutputEvents setParams(ClapInstance& plugin, const std::vector<std::pair<clap_id, double>>& values);
 
 // Waits until the status output parameter leaves "busy" (2), or times out.
 // Returns the final status; `seen` collects the output events meanwhile.
