@@ -24,7 +24,7 @@ std::string screenshotPath(const std::string& name)
 
 } // namespace
 
-TEST(EditorWindow, OpensDrawsAndClosesTwice)
+TEST(ClapEditor, OpensDrawsAndClosesTwice)
 {
     TestHost host;
     ClapInstance plugin(clapModuleUnderTest(), host);
@@ -49,7 +49,7 @@ TEST(EditorWindow, OpensDrawsAndClosesTwice)
     EXPECT_EQ(host.timerCount(), 0u) << "closing the editor left its timer registered";
 }
 
-TEST(EditorWindow, FollowsAHostResizeAndTakesPointerInput)
+TEST(ClapEditor, FollowsAHostResizeAndTakesPointerInput)
 {
     TestHost host;
     ClapInstance plugin(clapModuleUnderTest(), host);
@@ -73,7 +73,7 @@ TEST(EditorWindow, FollowsAHostResizeAndTakesPointerInput)
     EXPECT_GT(editor.capture().distinctColors(), 16u);
 }
 
-TEST(EditorWindow, AClickReachesThePluginAndTheHost)
+TEST(ClapEditor, AClickReachesThePluginAndTheHost)
 {
     TestHost host;
     ClapInstance plugin(clapModuleUnderTest(), host);
