@@ -17,6 +17,8 @@ struct ContinueCase {
     HResult expected;
 };
 
+void PrintTo(const ContinueCase& c, std::ostream* out) { *out << c.name; }
+
 class QueryContinueDragTest : public ::testing::TestWithParam<ContinueCase> {};
 
 TEST_P(QueryContinueDragTest, DecidesFromEscapeThenLeftButton)

@@ -181,6 +181,8 @@ struct DragCase {
     int leaves; // XdndLeave messages the target got
 };
 
+void PrintTo(const DragCase& c, std::ostream* out) { *out << c.name; }
+
 class XdndDragCases : public XdndDrag, public ::testing::WithParamInterface<DragCase> {};
 
 TEST_P(XdndDragCases, EndsAsTheTargetAndTheGestureDecide)
