@@ -50,6 +50,8 @@ public:
     Hand() : display(XOpenDisplay(nullptr)) {}
     ~Hand()
     {
+        if (pressWindow != None)
+            XDestroyWindow(display, pressWindow);
         if (display != nullptr)
             XCloseDisplay(display);
     }
@@ -66,6 +68,16 @@ public:
             moveTo(fromX + (toX - fromX) * step / 8, fromY + (toY - fromY) * step / 8);
             std::this_thread::sleep_for(15ms);
         }
+    }
+    // A window of this connection that takes button presses, like the
+    // editor's: a press there gives this connection the pointer's automatic
+    // grab, so the drag's own pointer grab fails while the button is held.
+    void openPressWindow(int x, int y)
+    {
+        pressWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), x - 30, y - 30, 60, 60, 0, 0, 0);
+        XSelectInput(display, pressWindow, ButtonPressMask | ButtonReleaseMask | PointerMotionMask);
+        XMapWindow(display, pressWindow);
+        XSync(display, False);
     }
     void leftButton(bool down)
     {
@@ -99,6 +111,7 @@ public:
 
 private:
     Display* display;
+    Window pressWindow = None;
 };
 
 enum class Gesture { ReleaseOverTarget, EscapeOverTarget, ReleaseAfterTargetVanished };
@@ -127,8 +140,11 @@ protected:
 
     // Presses the left button away from any window, runs `drag` on this thread
     // while the pilot glides onto the target and ends the gesture, then lets go.
-    bool perform(XdndTestTarget& target, Gesture gesture, const std::function<bool()>& drag)
+    bool perform(XdndTestTarget& target, Gesture gesture, const std::function<bool()>& drag,
+                 bool pressInWindow = false)
     {
+        if (pressInWindow)
+            hand.openPressWindow(kStartX, kStartY);
         hand.moveTo(kStartX, kStartY);
         hand.leftButton(true);
         std::thread pilot([&] {
@@ -179,6 +195,7 @@ struct DragCase {
     bool result;
     int drops;  // XdndDrop messages the target got
     int leaves; // XdndLeave messages the target got
+    bool pressInWindow = false; // the button went down in another client's window
 };
 
 void PrintTo(const DragCase& c, std::ostream* out) { *out << c.name; }
@@ -192,7 +209,8 @@ TEST_P(XdndDragCases, EndsAsTheTargetAndTheGestureDecide)
     ASSERT_TRUE(target.ready());
     const int descriptors = openDescriptors();
 
-    const bool result = perform(target, c.gesture, [&] { return startFileDrag(file.c_str()); });
+    const bool result =
+        perform(target, c.gesture, [&] { return startFileDrag(file.c_str()); }, c.pressInWindow);
 
     EXPECT_EQ(result, c.result);
     EXPECT_TRUE(waitUntil([&] { return target.drops == c.drops && target.leaves == c.leaves; }, 1000ms))
@@ -229,6 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, XdndDragCases,
     ::testing::Values(
         DragCase {"TargetTakesTheCopy", {}, Gesture::ReleaseOverTarget, true, 1, 0},
+        DragCase {"StartedInAnotherClientsWindow", {}, Gesture::ReleaseOverTarget, true, 1, 0, true},
         DragCase {"TargetBehindAProxy", options([](TargetOptions& o) { o.viaProxy = true; }),
                   Gesture::ReleaseOverTarget, true, 1, 0},
         DragCase {"EscapeCancels", {}, Gesture::EscapeOverTarget, false, 0, 1},
