@@ -1,0 +1,134 @@
+// No pointer position, wheel step or window size may crash the editor or push
+// a parameter out of its range: pointer traffic over the whole window (and
+// drags that leave it) at the usual size, at 1 x 1 pixel, at a size far beyond
+// the screen and at a stretched aspect.
+#include "editor_driver.h"
+#include "halvorn_driver.h"
+#include "module_under_test.h"
+#include "x11_display.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <cmath>
+
+using namespace hzhost;
+using hzwin::EditorDriver;
+
+namespace {
+
+struct Range {
+    double minimum, maximum;
+};
+
+// The input parameters' ranges, as the host sees them.
+Range rangeOf(ClapInstance& plugin, uint32_t index)
+{
+    const clap_param_info_t info = plugin.paramInfo(index);
+    return {info.min_value, info.max_value};
+}
+
+void expectParametersInRange(ClapInstance& plugin)
+{
+    for (uint32_t i = 0; i < kHzPlay; ++i) {
+        const double v = plugin.paramValue(i);
+        const Range r = rangeOf(plugin, i);
+        EXPECT_TRUE(std::isfinite(v)) << "parameter " << i;
+        EXPECT_GE(v, r.minimum) << "parameter " << i;
+        EXPECT_LE(v, r.maximum) << "parameter " << i;
+    }
+}
+
+// Presses on these would open a file dialog, which needs a desktop session
+// (the dialog tests have one); everything else is fair game. (x, y) is a
+// window pixel of a window of the given size.
+bool opensDialog(int x, int y, int width, int height)
+{
+    const float cx = static_cast<float>(x) * 1080.0f / static_cast<float>(width);
+    const float cy = static_cast<float>(y) * 820.0f / static_cast<float>(height);
+    const bool topRow = cy >= 104.0f && cy <= 136.0f && cx < 220.0f;
+    const bool exportButtons = cy >= 625.0f && cy <= 657.0f && cx >= 545.0f && cx < 945.0f;
+    return topRow || exportButtons;
+}
+
+// Sets the editor's size directly, without the host's adjustment, so that
+// sizes below the editor's minimum reach it too.
+void forceSize(EditorSession& editor, ClapInstance& plugin, uint32_t width, uint32_t height)
+{
+    editor.gui()->set_size(plugin.plugin(), width, height);
+    Display* display = X11Display::shared().display();
+    XResizeWindow(display, editor.parentWindow(), width, height);
+    XSync(display, False);
+    editor.pump(150);
+}
+
+void pointerTraffic(EditorSession& editor, EditorDriver& driver, int width, int height)
+{
+    const int steps = 5;
+    for (int i = 0; i <= steps; ++i) {
+        for (int j = 0; j <= steps; ++j) {
+            const int x = std::min(width - 1, width * i / steps);
+            const int y = std::min(height - 1, height * j / steps);
+            editor.moveTo(x, y);
+            if (!opensDialog(x, y, width, height)) {
+                editor.press(1);
+                editor.release(1);
+                editor.press(3);
+                editor.release(3);
+            }
+            editor.scroll(x, y, (i + j) % 2 == 0 ? 1 : -1);
+        }
+        driver.run(20);
+    }
+    // Drags that start on a knob, a time field or the waveform and end far
+    // outside the window, both ways.
+    const auto at = [&](float cx, float cy, int& x, int& y) {
+        x = std::min(width - 1, static_cast<int>(cx * static_cast<float>(width) / 1080.0f));
+        y = std::min(height - 1, static_cast<int>(cy * static_cast<float>(height) / 820.0f));
+    };
+    int x = 0, y = 0;
+    at(410.0f, 390.0f, x, y);
+    editor.drag(x, y, -2000, -2000, 4);
+    at(930.0f, 510.0f, x, y);
+    editor.drag(x, y, 10000, 10000, 4);
+    at(150.0f, 308.0f, x, y);
+    editor.drag(x, y, 10000, -2000, 4);
+    at(300.0f, 222.0f, x, y);
+    editor.drag(x, y, -2000, 10000, 4);
+    editor.drag(0, 0, width - 1, height - 1, 4);
+    driver.run(100);
+}
+
+class EditorPointerRobustness : public ::testing::TestWithParam<std::pair<uint32_t, uint32_t>> {
+protected:
+    TestHost host;
+    ClapInstance plugin{clapModuleUnderTest(), host};
+};
+
+TEST_P(EditorPointerRobustness, PointerTrafficKeepsEditorAndParametersSound)
+{
+    plugin.activate(48000.0, 256);
+    EditorSession editor(plugin);
+    EditorDriver driver(editor, plugin);
+    const auto [width, height] = GetParam();
+    if (width != editor.width() || height != editor.height())
+        forceSize(editor, plugin, width, height);
+
+    pointerTraffic(editor, driver, static_cast<int>(width), static_cast<int>(height));
+    expectParametersInRange(plugin);
+
+    // Back at its usual size the editor still draws.
+    forceSize(editor, plugin, 840, 638);
+    driver.run(200);
+    EXPECT_GT(editor.capture().distinctColors(), 16u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EditorPointerRobustness,
+                         ::testing::Values(std::make_pair(840u, 638u), std::make_pair(1u, 1u),
+                                           std::make_pair(4000u, 3000u), std::make_pair(1680u, 638u)),
+                         [](const auto& size) {
+                             return std::to_string(size.param.first) + "x" + std::to_string(size.param.second);
+                         });
+
+} // namespace
