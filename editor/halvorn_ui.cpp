@@ -35,8 +35,14 @@ HalvornUI::HalvornUI()
     // Registers DPF's DejaVu Sans, which the drawing selects by name.
     loadSharedResources();
 
-    const hzui::WindowSize minimum = hzui::minimumWindowSize(getScaleFactor());
+    // Both the opening size and the minimum follow the display scale, so that on a
+    // scaled display the window never opens below its own minimum.
+    const double scale = getScaleFactor();
+    const hzui::WindowSize minimum = hzui::minimumWindowSize(scale);
     setGeometryConstraints(minimum.width, minimum.height, true, false, false);
+    const hzui::WindowSize initial = hzui::initialWindowSize(scale);
+    if (initial.width != getWidth() || initial.height != getHeight())
+        setSize(initial.width, initial.height);
 }
 
 HalvornUI::~HalvornUI() = default;

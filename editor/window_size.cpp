@@ -2,6 +2,12 @@
 
 namespace hzui {
 
+WindowSize initialWindowSize(double scaleFactor)
+{
+    return {static_cast<uint32_t>(kInitialWindowWidth * scaleFactor),
+            static_cast<uint32_t>(kInitialWindowHeight * scaleFactor)};
+}
+
 WindowSize minimumWindowSize(double scaleFactor)
 {
     return {static_cast<uint32_t>(720.0 * scaleFactor),

@@ -13,6 +13,9 @@ struct WindowSize {
     uint32_t height;
 };
 
+// 840 x 638 times the display's scale factor, each truncated to whole pixels.
+WindowSize initialWindowSize(double scaleFactor);
+
 // 720 x 547 times the display's scale factor, each truncated to whole pixels.
 WindowSize minimumWindowSize(double scaleFactor);
 

@@ -8,20 +8,28 @@
 
 using namespace hzui;
 
-TEST(MinimumWindowSize, ScalesAndTruncates)
+TEST(WindowSizes, ScaleAndTruncateAndNeverOpenBelowTheMinimum)
 {
     struct Case {
         double scale;
-        uint32_t width;
-        uint32_t height;
+        uint32_t width, height;        // minimum
+        uint32_t openWidth, openHeight; // opening size
     };
     const Case cases[] = {
-        {1.0, 720, 547}, {1.25, 900, 683}, {1.5, 1080, 820}, {2.0, 1440, 1094},
+        {1.0, 720, 547, 840, 638},
+        {1.25, 900, 683, 1050, 797},
+        {1.5, 1080, 820, 1260, 957},
+        {2.0, 1440, 1094, 1680, 1276},
     };
     for (const Case& c : cases) {
         const WindowSize size = minimumWindowSize(c.scale);
         EXPECT_EQ(size.width, c.width) << "scale " << c.scale;
         EXPECT_EQ(size.height, c.height) << "scale " << c.scale;
+        const WindowSize open = initialWindowSize(c.scale);
+        EXPECT_EQ(open.width, c.openWidth) << "scale " << c.scale;
+        EXPECT_EQ(open.height, c.openHeight) << "scale " << c.scale;
+        EXPECT_GE(open.width, size.width);
+        EXPECT_GE(open.height, size.height);
     }
 }
 
