@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "export_path.h"
 #include "param_table.h"
 
 START_NAMESPACE_DISTRHO
@@ -15,7 +16,6 @@ constexpr int32_t kDialogExportWav = 2;
 constexpr int32_t kDialogExportCuts = 4;
 
 constexpr const char* kLoadingText = "Cargando audio... Espera a que aparezca la onda.";
-constexpr const char* kWavSuffix = ".wav";
 
 // A new song starts with the first eight seconds selected.
 constexpr float kDefaultSelectionEnd = 8.0f;
@@ -70,11 +70,7 @@ void HalvornUI::uiFileBrowserSelected(const char* filename)
         setState("source", filename);
         break;
     case kDialogExportWav: {
-        // The comparison is exact: "take.WAV" is sent as "take.WAV.wav".
-        std::string path = filename;
-        const std::size_t n = std::char_traits<char>::length(kWavSuffix);
-        if (path.size() < n || path.compare(path.size() - n, n, kWavSuffix) != 0)
-            path += kWavSuffix;
+        const std::string path = hzui::exportPathWithSuffix(filename);
         pendingExportPath = path;
         exportedPath.clear();
         setState("export", path.c_str());

@@ -9,6 +9,7 @@
 
 #include "plugin/sample_access.h"
 #include "info_line.h"
+#include "info_sync.h"
 #include "param_reading.h"
 #include "wave_text.h"
 
@@ -16,24 +17,7 @@ START_NAMESPACE_DISTRHO
 
 namespace {
 
-constexpr int kStatusGenerated = 3;
-constexpr int kStatusExported = 5;
-constexpr int kStatusCancelled = 9;
-
 constexpr const char* kAnalyzingText = "Analizando BPM del fragmento seleccionado...";
-constexpr const char* kCancelledText =
-    "Operacion cancelada por cambios. Pulsa ESTIMAR BPM o CREAR de nuevo.";
-// A WAV export's confirmation starts with this; a cuts export ends with the
-// same status but another message and must not become the drag-out file.
-constexpr const char* kWavExportedPrefix = "WAV exportado.";
-
-constexpr float kMinTempo = 30.0f;
-constexpr float kMaxTempo = 240.0f;
-
-bool startsWith(const std::string& text, const char* prefix)
-{
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
 
 } // namespace
 
@@ -76,57 +60,18 @@ void HalvornUI::readInfoLine(const char* line)
     if (!hzui::readInfoLine(line, info))
         return;
 
-    parameterValues[hzui::kParamStatus] = static_cast<float>(info.status);
-    parameterValues[hzui::kParamProgress] = info.progress;
-    parameterValues[hzui::kParamDuration] = info.duration;
-    parameterValues[hzui::kParamPosition] = info.position;
-    parameterValues[hzui::kParamStart] = info.start;
-    parameterValues[hzui::kParamEnd] = info.end;
-    parameterValues[hzui::kParamSourceBpm] = info.sourceBpm;
-    dirty = info.dirty != 0;
+    const hzui::InfoActions actions = hzui::applyInfoLine(
+        info, {parameterValues, dirty, analyzing, preparingExport, exportedPath, pendingExportPath, statusText,
+               lastInfoMessage, lastAnalysisCount});
 
-    if (info.analysisCount != lastAnalysisCount) {
-        lastAnalysisCount = info.analysisCount;
-        analyzing = false;
-        if (info.analysisOk != 0) {
-            // The estimate becomes the user's edit of the fragment's tempo,
-            // so the host records it like one.
-            editParameter(hzui::kParamSourceBpm, true);
-            const float v = std::max(std::min(info.sourceBpm, kMaxTempo), kMinTempo);
-            parameterValues[hzui::kParamSourceBpm] = v;
-            setParameterValue(hzui::kParamSourceBpm, v);
-            dirty = true;
-            repaint();
-            editParameter(hzui::kParamSourceBpm, false);
-        }
+    if (actions.editSourceBpm) {
+        // The host records the estimate like a user's edit.
+        editParameter(hzui::kParamSourceBpm, true);
+        setParameterValue(hzui::kParamSourceBpm, actions.sourceBpm);
+        editParameter(hzui::kParamSourceBpm, false);
     }
-
-    const bool failed = info.status == hzui::kStatusError || info.status == kStatusCancelled;
-    if (failed)
-        analyzing = false;
-
-    // A message equal to the last one leaves a text the editor set itself.
-    if (info.messageOffset > 0 && info.message != lastInfoMessage) {
-        statusText = info.message;
-        lastInfoMessage = info.message;
-    }
-    if (info.status == kStatusCancelled)
-        statusText = kCancelledText;
-
-    if (dirty)
-        exportedPath.clear();
-    if (info.status == kStatusExported && !pendingExportPath.empty() && startsWith(statusText, kWavExportedPrefix)) {
-        exportedPath = pendingExportPath;
-        pendingExportPath.clear();
-    }
-    if (failed) {
-        pendingExportPath.clear();
-        preparingExport = false;
-    }
-    if (info.status == kStatusGenerated && !dirty && preparingExport) {
-        preparingExport = false;
+    if (actions.openExportDialog)
         openFileDialog(2);
-    }
     repaint();
 }
 
