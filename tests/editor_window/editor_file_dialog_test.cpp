@@ -32,6 +32,11 @@ struct Point {
 constexpr Point kLoadButton{130.0f, 120.0f};
 constexpr Point kExportWavButton{652.0f, 641.0f};
 constexpr Point kExportCutsButton{852.0f, 641.0f};
+constexpr Point kDragOutButton{670.0f, 530.0f};
+
+// Colour of the drag-out button once it offers an exported file.
+constexpr uint32_t kHighlightedButton = 0x5B3C21; // 91, 60, 33
+constexpr uint32_t kPlainButton = 0x232D3A;       // 35, 45, 58
 
 class EditorFileDialog : public ::testing::Test {
 protected:
@@ -114,6 +119,32 @@ TEST_F(EditorFileDialog, ExportDialogAddsTheSuffixAndWritesTheFile)
     ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzExported; }, 20000)) << readInfo(plugin).message;
     EXPECT_TRUE(fs::is_regular_file(dir.file("mi-sample.wav")));
     EXPECT_FALSE(fs::exists(dir.file("mi-sample")));
+    // The confirmed file is now offered by the drag-out button.
+    driver->run(200);
+    EXPECT_EQ(editor->capture().pixel(driver->px(565.0f), driver->py(518.0f)), kHighlightedButton);
+}
+
+TEST_F(EditorFileDialog, DragOutButtonGeneratesFirstThenAsksWhereToSave)
+{
+    setState(plugin, "source", song);
+    ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzReady; }));
+    driver->run(200);
+    EXPECT_EQ(editor->capture().pixel(driver->px(565.0f), driver->py(518.0f)), kPlainButton);
+
+    // Nothing generated yet: the button asks for a generation, and the save
+    // dialog opens by itself once the set is ready.
+    driver->click(kDragOutButton.x, kDragOutButton.y);
+    unsigned long dialog = 0;
+    ASSERT_TRUE(driver->runUntil([&] { return (dialog = hzwin::waitForWindow(kExportTitle, 200)) != 0; }, 60000))
+        << readInfo(plugin).message;
+    EXPECT_EQ(driver->status(), kHzGenerated);
+    ASSERT_TRUE(hzwin::typePathIntoDialog(dialog, kExportTitle, dir.file("para-arrastrar.wav"), false));
+    waitForDialogToClose(kExportTitle);
+
+    ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzExported; }, 20000)) << readInfo(plugin).message;
+    EXPECT_TRUE(fs::is_regular_file(dir.file("para-arrastrar.wav")));
+    driver->run(200);
+    EXPECT_EQ(editor->capture().pixel(driver->px(565.0f), driver->py(518.0f)), kHighlightedButton);
 }
 
 TEST_F(EditorFileDialog, CutsDialogCreatesTheFolder)
