@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -99,6 +100,8 @@ pid_t DesktopPortal::spawn(const std::vector<std::string>& argv, int stdoutFd)
 {
     const pid_t pid = fork();
     if (pid == 0) {
+        // Gone with the test, even when it dies without cleaning up.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (stdoutFd >= 0)
             dup2(stdoutFd, STDOUT_FILENO);
         // Keep the test's output readable: the services talk a lot.
