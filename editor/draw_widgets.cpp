@@ -42,8 +42,8 @@ void HalvornUI::drawKnob(const hzui::KnobSpec& knob)
 {
     const uint32_t p = knob.parameter;
     const float v = parameterValues[p];
-    const hzui::ParamSpec& spec = hzui::kParamSpecs[p];
-    const float frac = (v - spec.minimum) / (spec.maximum - spec.minimum);
+    const hzui::ParamSpec& row = hzui::kParamSpecs[p];
+    const float frac = (v - row.minimum) / (row.maximum - row.minimum);
 
     beginPath();
     arc(knob.cx, knob.cy, hzui::kKnobRadius, static_cast<float>(hzui::kKnobStartAngle),

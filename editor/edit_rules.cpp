@@ -11,9 +11,9 @@ namespace hzui {
 
 float limitEdit(uint32_t index, float value)
 {
-    const ParamSpec& spec = kParamSpecs[index];
-    float v = std::min(value, spec.maximum);
-    v = std::max(v, spec.minimum);
+    const ParamSpec& row = kParamSpecs[index];
+    float v = std::min(value, row.maximum);
+    v = std::max(v, row.minimum);
     return isIntegerParameter(index) ? std::round(v) : v;
 }
 

@@ -13,7 +13,7 @@
 #include "engine/audio.h"
 #include "engine/generated_set.h"
 #include "plugin/job.h"
-#include "plugin/param_specs.h"
+#include "plugin/param_table.h"
 #include "plugin/plugin_codes.h"
 #include "plugin/sample_access.h"
 #include "plugin/state_keys.h"

@@ -12,13 +12,13 @@ void HalvornPlugin::initParameter(uint32_t index, Parameter& parameter)
 {
     if (index >= kParamCount)
         return;
-    const ParamSpec& spec = kParamSpecs[index];
-    parameter.name = spec.name;
-    parameter.symbol = spec.symbol;
-    parameter.unit = spec.unit;
-    parameter.ranges.def = spec.defaultValue;
-    parameter.ranges.min = spec.minimum;
-    parameter.ranges.max = spec.maximum;
+    const ParamSpec& row = kParamSpecs[index];
+    parameter.name = row.name;
+    parameter.symbol = row.symbol;
+    parameter.unit = row.unit;
+    parameter.ranges.def = row.defaultValue;
+    parameter.ranges.min = row.minimum;
+    parameter.ranges.max = row.maximum;
     parameter.hints = paramHints(index);
 }
 
@@ -42,8 +42,8 @@ void HalvornPlugin::setParameterValue(uint32_t index, float value)
     if (index >= kFirstOutputParam || !std::isfinite(value))
         return;
 
-    const ParamSpec& spec = kParamSpecs[index];
-    value = std::max(std::min(value, spec.maximum), spec.minimum);
+    const ParamSpec& row = kParamSpecs[index];
+    value = std::max(std::min(value, row.maximum), row.minimum);
     if (isIntegerParam(index))
         value = std::round(value); // halves away from zero
 

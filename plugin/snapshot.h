@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "engine/param_snapshot.h"
-#include "plugin/param_specs.h"
+#include "plugin/param_table.h"
 
 namespace hzplugin {
 

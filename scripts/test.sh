@@ -3,12 +3,14 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
-
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+jobs=$(nproc)
 
 # ThreadSanitizer: the result-set hand-over under load (its own build folder, one target).
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZ_SANITIZE=thread -DHZ_BUILD_PLUGINS=ON
-cmake --build build-tsan --target publication_stress_test -j"$(nproc)"
+cmake --build build-tsan --target publication_stress_test -j"$jobs"
 ctest --test-dir build-tsan --output-on-failure -R '^PublicationStressTest\.'
+
+# Everything else: engine, plug-in object, both real modules in the test host, editor windows.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"

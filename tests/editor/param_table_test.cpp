@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "param_table.h"
-#include "plugin/param_specs.h"
+#include "plugin/param_table.h"
 
 // The editor keeps its own copy of the plug-in's parameter table; the two
 // halves only agree on ranges and defaults if the copies are identical.

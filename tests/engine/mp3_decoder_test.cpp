@@ -36,9 +36,9 @@ class Mp3Decode : public ::testing::Test {
 protected:
     TempDir dir;
 
-    Bytes encode(const Mp3Spec& spec) {
+    Bytes encode(const Mp3Recipe& row) {
         const std::string path = dir.file("take.mp3");
-        makeMp3(dir, path, spec);
+        makeMp3(dir, path, row);
         return readBytes(path);
     }
 };

@@ -11,7 +11,7 @@
 
 namespace hztest {
 
-struct Mp3Spec {
+struct Mp3Recipe {
     unsigned rate = 44100;
     unsigned channels = 2;
     size_t frames = 44100;
@@ -23,7 +23,7 @@ struct Mp3Spec {
 // Writes the raw PCM (a tone, a different pitch on the right) and encodes
 // it with lame into `mp3Path`. The encoder writes a LAME info frame, so a
 // gapless decoder gives back exactly `frames` frames.
-inline void makeMp3(const TempDir& dir, const std::string& mp3Path, const Mp3Spec& s) {
+inline void makeMp3(const TempDir& dir, const std::string& mp3Path, const Mp3Recipe& s) {
     Bytes pcm;
     pcm.reserve(s.frames * s.channels * 2);
     for (size_t i = 0; i < s.frames; ++i) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "plugin/param_specs.h"
+#include "plugin/param_table.h"
 
 START_NAMESPACE_DISTRHO
 
