@@ -11,6 +11,12 @@ packages=$(grep -v '^#' scripts/packages.txt | xargs)
 $sudo_cmd apt-get update
 DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends $packages
 
+# A locale with a decimal comma, so the tests can show that the numbers the plug-in
+# writes (info line, labels) do not follow the host's locale.
+if ! locale -a 2>/dev/null | grep -qi '^es_ES\.utf-\?8$'; then
+  $sudo_cmd localedef -i es_ES -f UTF-8 es_ES.UTF-8 || echo "note: es_ES.UTF-8 locale not generated"
+fi
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 
