@@ -115,14 +115,23 @@ void writeWav24(const std::string& path, const Audio& audio, float gain) {
             throw std::runtime_error(kMsgBadSamples);
 
     const std::string tempPath = temporaryName(path);
+    // Both names are converted while no file exists yet: a conversion that
+    // runs out of memory after the temporary file is made would strand it.
+    const std::u16string wideTemp = utf8ToWide(tempPath);
+    const std::u16string wideTarget = utf8ToWide(path);
     FILE* f = openUtf8File(tempPath, "wb");
     if (f == nullptr)
         throw std::runtime_error(kMsgCannotCreate);
-    const bool written = writeContents(f, audio, gain);
 
-    const std::u16string wideTemp = utf8ToWide(tempPath);
-    const std::u16string wideTarget = utf8ToWide(path);
-    if (written && platform::replaceFile(wideTemp, wideTarget))
+    bool done = false;
+    try {
+        done = writeContents(f, audio, gain) && platform::replaceFile(wideTemp, wideTarget);
+    } catch (...) {
+        // The move itself may run out of memory before it happens.
+        platform::removeFile(wideTemp);
+        throw;
+    }
+    if (done)
         return;
     platform::removeFile(wideTemp);
     throw std::runtime_error(kMsgIncomplete);

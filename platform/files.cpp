@@ -50,10 +50,15 @@ bool syncStream(FILE* stream) {
 }
 
 bool replaceFile(const std::u16string& from, const std::u16string& to) {
+    // Every name is made before the move: once it has happened nothing may
+    // fail with an exception, or the caller would take a done move for a
+    // failed one.
+    const std::string source = utf16ToUtf8(from);
     const std::string target = utf16ToUtf8(to);
-    if (std::rename(utf16ToUtf8(from).c_str(), target.c_str()) != 0)
+    const std::string targetFolder = parentFolder(target);
+    if (std::rename(source.c_str(), target.c_str()) != 0)
         return false;
-    const int folder = open(parentFolder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = open(targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         fsync(folder);
         close(folder);

@@ -27,7 +27,8 @@ bool syncStream(FILE* stream);
 // Moves `from` over `to` in one step (an existing file at `to` is replaced,
 // a folder at `to` is not) and then syncs the folder of `to` so that the move
 // itself is durable. True once the move has happened; a failure of the folder
-// sync after it cannot undo the move and is not reported.
+// sync after it cannot undo the move and is not reported. Running out of
+// memory leaves with an exception only before the move.
 bool replaceFile(const std::u16string& from, const std::u16string& to);
 
 // Removes one file (not a folder). False when nothing was removed.

@@ -4,15 +4,39 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 
 #include "engine/audio_import.h"
 #include "engine/wav_writer.h"
 #include "tests/engine/test_files.h"
 
 using namespace hztest;
+
+// Allocation failure on demand: while armed with n >= 0, the allocation after
+// n more succeed fails once.
+namespace {
+std::atomic<long> allocationsBeforeFailure{-1};
+}
+
+// On malloc and free so that the pairs stay matched under sanitizers too; out
+// of line, or the compiler takes inlined malloc and delete for a mismatch.
+__attribute__((noinline)) void* operator new(size_t size) {
+    if (allocationsBeforeFailure.load() >= 0 && allocationsBeforeFailure.fetch_sub(1) == 0)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void* operator new[](size_t size) { return ::operator new(size); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p) noexcept { ::operator delete(p); }
+__attribute__((noinline)) void operator delete[](void* p, size_t) noexcept { ::operator delete(p); }
 
 namespace {
 
@@ -190,4 +214,33 @@ TEST(WavWriter, RepeatedExportsReplaceTheTarget) {
     ASSERT_EQ(b.size(), 44u + 300u);
     EXPECT_EQ(sampleAt(b, 99), std::lround(-0.25 * 8388607.0));
     EXPECT_EQ(dir.names(), std::vector<std::string>{"take.wav"});
+}
+
+TEST(WavWriter, RunningOutOfMemoryAnywhereLeavesNoTemporaryFile) {
+    TempDir dir;
+    const std::string path = dir.file("take.wav");
+    ensemble::writeWav24(path, audioOf(44100, {0.5f, -0.5f}), 1.0f);
+    const Bytes before = readBytes(path);
+
+    // Fail the first allocation, then the second, ... until an export gets
+    // through without a failure.
+    for (long n = 0;; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_LT(n, 1000);
+        bool failed = false;
+        allocationsBeforeFailure = n;
+        try {
+            ensemble::writeWav24(path, audioOf(44100, {0.25f, 0.25f, 0.25f, 0.25f}), 1.0f);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        const bool untouched = allocationsBeforeFailure.exchange(-1) >= 0;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"take.wav"});
+        if (!failed) {
+            EXPECT_TRUE(untouched);
+            EXPECT_EQ(readBytes(path).size(), 44u + 12u);
+            break;
+        }
+        EXPECT_EQ(readBytes(path), before);
+    }
 }
