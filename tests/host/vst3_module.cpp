@@ -118,12 +118,20 @@ Vst3ClassInfo Vst3Module::classInfo(int32_t index) const
     return result;
 }
 
-std::optional<Vst3ClassId> Vst3Module::controllerIdOfComponent(const Vst3ClassId& classId) const
+void* Vst3Module::createComponent(const Vst3ClassId& classId) const
 {
     v3_tuid tuid;
     std::memcpy(tuid, classId.data(), sizeof(tuid));
     void* instance = nullptr;
-    if (vtable(factory_)->v1.create_instance(factory_, tuid, v3_component_iid, &instance) != V3_OK || instance == nullptr)
+    if (vtable(factory_)->v1.create_instance(factory_, tuid, v3_component_iid, &instance) != V3_OK)
+        return nullptr;
+    return instance;
+}
+
+std::optional<Vst3ClassId> Vst3Module::controllerIdOfComponent(const Vst3ClassId& classId) const
+{
+    void* const instance = createComponent(classId);
+    if (instance == nullptr)
         return std::nullopt;
 
     auto** component = static_cast<v3_component_cpp**>(instance);

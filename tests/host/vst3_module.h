@@ -51,6 +51,9 @@ public:
     // Creates the component of class `classId` and asks it for its edit
     // controller's class id; empty when the factory refuses the class.
     std::optional<Vst3ClassId> controllerIdOfComponent(const Vst3ClassId& classId) const;
+    // The IComponent object of class `classId` (one reference, the caller's),
+    // or null when the factory refuses the class.
+    void* createComponent(const Vst3ClassId& classId) const;
 
 private:
     std::string binary_;
