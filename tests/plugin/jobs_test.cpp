@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/audio_import.h"
+#include "comma_locale.h"
 #include "plugin/wave_text.h"
 #include "plugin_probe.h"
 #include "test_songs.h"
@@ -46,6 +47,18 @@ TEST(WaveText, BucketsOfAShortSong)
         EXPECT_EQ(values[b], expected) << "bucket " << b;
     }
     EXPECT_EQ(words(hzplugin::buildWaveText(ensemble::Audio{})).size(), 400u);
+}
+
+TEST(WaveText, NumbersIgnoreTheGlobalLocale)
+{
+    // Two frames: the first lands in bucket 199, the second in bucket 399.
+    ensemble::Audio audio;
+    audio.samples = {0.123456789f, -0.1f, 0.0f, -0.00002f};
+    const std::vector<std::string> values =
+        words(hztest::withCommaLocale([&] { return hzplugin::buildWaveText(audio); }));
+    ASSERT_EQ(values.size(), 400u);
+    EXPECT_EQ(values[199], "0.123457");
+    EXPECT_EQ(values[399], "2e-05");
 }
 
 class Jobs : public ::testing::Test {

@@ -24,6 +24,7 @@ struct Probe : DISTRHO::HalvornPlugin {
     using HalvornPlugin::cancelRequested;
     using HalvornPlugin::currentSet;
     using HalvornPlugin::dirty;
+    using HalvornPlugin::getName; // kept from DPF, which declares it protected
     using HalvornPlugin::hostUpdateMask;
     using HalvornPlugin::isCurrent;
     using HalvornPlugin::mutex;

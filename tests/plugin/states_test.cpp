@@ -2,9 +2,9 @@
 // States, commands and the info line.
 #include <gtest/gtest.h>
 
-#include <locale>
 #include <string>
 
+#include "comma_locale.h"
 #include "plugin_probe.h"
 #include "test_songs.h"
 
@@ -197,13 +197,6 @@ TEST(States, RequestStatesReadBackEmpty)
     EXPECT_EQ(std::string(p->getState("info").buffer()), p->getInfo());
 }
 
-// Decimal comma and digit grouping, as a host's locale may set them.
-struct CommaNumbers : std::numpunct<char> {
-    char do_decimal_point() const override { return ','; }
-    char do_thousands_sep() const override { return '.'; }
-    std::string do_grouping() const override { return "\3"; }
-};
-
 TEST(InfoLine, FieldsAndNumberFormat)
 {
     auto p = makeProbe();
@@ -221,10 +214,7 @@ TEST(InfoLine, FieldsAndNumberFormat)
     p->dirty = false;
     const std::string expected = "3 100 1.23457e+06 1e-05 0 12.5 98.7654 98.5 0 0 ";
 
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaNumbers));
-    const std::string info = p->getInfo();
-    std::locale::global(previous);
-    EXPECT_EQ(info, expected);
+    EXPECT_EQ(hztest::withCommaLocale([&] { return p->getInfo(); }), expected);
     EXPECT_EQ(p->isPlaying(), 0);
     p->setParameterValue(kParamPlay, 1.0f);
     EXPECT_EQ(p->isPlaying(), 1);
