@@ -129,8 +129,6 @@ Audio decodeMp3(const std::vector<uint8_t>& bytes) {
             mpg123_getformat(mh.get(), &newRate, &newChannels, &encoding);
             if (newRate != rate || newChannels != channels)
                 throw std::runtime_error(kMsgFormatChange);
-        } else if (rc != MPG123_OK && rc != MPG123_DONE) {
-            break; // damaged tail: keep what was decoded before it
         }
         const size_t frames = bytesDone / (sizeof(int16_t) * channelCount);
         if (frames == 0) {
@@ -150,8 +148,8 @@ Audio decodeMp3(const std::vector<uint8_t>& bytes) {
                 out.samples.push_back(v);
             }
         }
-        if (rc == MPG123_DONE)
-            break;
+        if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT)
+            break; // the end, or a rest that cannot be decoded: keep what came before
     }
 
     if (out.frames() < static_cast<uint64_t>(rate) / 10)

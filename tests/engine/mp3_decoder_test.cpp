@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -191,4 +192,15 @@ TEST_F(Mp3Decode, TenMinutesAtMost) {
 
     stream.insert(stream.end(), frame.begin(), frame.end());
     EXPECT_EQ(outcome(stream), kTooLong);
+}
+
+TEST_F(Mp3Decode, DamagedRestKeepsEverythingDecodedBeforeIt) {
+    // A stream cut off in the middle of a frame, then a stretch that holds no
+    // MP3 data at all: the audio before the damage must come through whole.
+    const Bytes whole = encode({44100, 2, 44100, 128, false, ""});
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+    const ensemble::Audio before = ensemble::decodeMp3(cut);
+    const ensemble::Audio damaged = ensemble::decodeMp3(cat(cut, Bytes(5000, 0)));
+    ASSERT_GE(damaged.samples.size(), before.samples.size());
+    EXPECT_TRUE(std::equal(before.samples.begin(), before.samples.end(), damaged.samples.begin()));
 }
