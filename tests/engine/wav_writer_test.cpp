@@ -221,6 +221,7 @@ TEST(WavWriter, RunningOutOfMemoryAnywhereLeavesNoTemporaryFile) {
     const std::string path = dir.file("take.wav");
     ensemble::writeWav24(path, audioOf(44100, {0.5f, -0.5f}), 1.0f);
     const Bytes before = readBytes(path);
+    const ensemble::Audio next = audioOf(44100, {0.25f, 0.25f, 0.25f, 0.25f});
 
     // Fail the first allocation, then the second, ... until an export gets
     // through without a failure.
@@ -230,7 +231,7 @@ TEST(WavWriter, RunningOutOfMemoryAnywhereLeavesNoTemporaryFile) {
         bool failed = false;
         allocationsBeforeFailure = n;
         try {
-            ensemble::writeWav24(path, audioOf(44100, {0.25f, 0.25f, 0.25f, 0.25f}), 1.0f);
+            ensemble::writeWav24(path, next, 1.0f);
         } catch (const std::bad_alloc&) {
             failed = true;
         }
