@@ -31,7 +31,8 @@ struct Channels {
 // The nearest fraction p/q with q <= maxDen (continued fractions with
 // semiconvergents). Rubber Band's R3 engine builds its resampler from the
 // pitch scale; an exact 2^(k/12) makes it build a huge filter table, while a
-// fraction with a small denominator is cheap and still within 0.001 cent.
+// fraction with a small denominator is cheap. With q <= 10000 the scale is off
+// by at most about 0.09 cent over +-12 semitones, far below what can be heard.
 double nearestFraction(double x, long long maxDen)
 {
     long long p0 = 0, q0 = 1, p1 = 1, q1 = 0;
