@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -101,8 +102,10 @@ TEST_F(ClapEditorPlay, EndOfAVariantThatDoesNotLoopReachesTheHost)
     EditorSession editor(plugin);
     editor.clearHostEvents();
     editor.click(kPlayX, kTransportY);
-    // The editor's pump processes as a host would; one second of material.
-    for (int waited = 0; waited < 4000 && plugin.paramValue(kHzPlay) != 0.0; waited += 100)
+    // The editor's pump processes as a host would, a block about every 5 ms;
+    // one second of material, but a loaded machine runs fewer blocks.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (plugin.paramValue(kHzPlay) != 0.0 && std::chrono::steady_clock::now() < deadline)
         editor.pump(100);
     editor.pump(kIdleMs);
 
