@@ -348,6 +348,29 @@ TEST_F(PlaybackTest, LongEventsAreReadFromTheirOwnBytes)
     EXPECT_NEAR(rig.left(0), kGain * padLevel(2), kTolerance);
 }
 
+// ---- output level
+
+TEST_F(PlaybackTest, OutputLevelGlidesPerFrameAndTheSumIsClampedNotLimited)
+{
+    publish({ 1000, 48000, 4, 48000 });
+    rig.set(kParamOutput, 0.0f);  // from the starting gain 0.25 towards 1
+    const MidiEvent first = midi(0, 0x90, 36, 127);
+    rig.process(1000, &first, 1);
+    float gain = 0.25f;
+    for (uint32_t j = 0; j < 1000; ++j)
+    {
+        gain += (1.0f - gain) * 0.002f;
+        ASSERT_NEAR(rig.left(j), gain * padLevel(0), 1e-6f) << j;
+    }
+
+    // Sixteen voices of the loudest cut sum to 3.2: the output is cut at 1.
+    std::vector<MidiEvent> chord(16, midi(0, 0x90, 39, 127));
+    rig.process(20000);
+    rig.process(64, chord.data(), static_cast<uint32_t>(chord.size()));
+    EXPECT_EQ(rig.left(0), 1.0f);
+    EXPECT_EQ(rig.right(63), 1.0f);
+}
+
 // ---- the editor's audition requests
 
 TEST_F(PlaybackTest, AuditionStartsThePadAtVelocityHundred)
