@@ -18,7 +18,8 @@ struct InfoLine {
     float sourceBpm = 0.0f;
     uint32_t analysisCount = 0;
     int32_t analysisOk = 0;
-    // Offset of the message in the line; 0 when the scan did not reach it.
+    // Offset of the message in the line: just past the white space that
+    // follows the tenth field.
     int messageOffset = 0;
     // The message, cut to kInfoMessageMaxBytes bytes.
     std::string message;
@@ -27,8 +28,10 @@ struct InfoLine {
 // The status panel has room for this many bytes of the plug-in's message.
 constexpr std::size_t kInfoMessageMaxBytes = 142;
 
-// Reads an info line. Returns false, leaving `out` untouched, unless all ten
-// numeric fields convert; a null text counts as malformed.
+// Reads an info line as scanf's "%d %f %f %f %d %f %f %f %u %d %n" reads it in
+// the "C" locale, whatever locale the host has set. Returns false, leaving
+// `out` untouched, unless all ten numeric fields convert; a null text counts
+// as malformed.
 bool readInfoLine(const char* text, InfoLine& out);
 
 } // namespace hzui

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "info_line.h"
@@ -70,6 +73,86 @@ TEST(InfoLine, MalformedLinesAreIgnoredAndLeaveTheOutputAlone)
     }
     InfoLine line;
     EXPECT_FALSE(readInfoLine(nullptr, line));
+}
+
+// The line as the C library's scanf reads it in the locale in force.
+bool scanfReads(const char* text, InfoLine& out)
+{
+    out.messageOffset = 0;
+    return std::sscanf(text, "%d %f %f %f %d %f %f %f %u %d %n", &out.status, &out.progress, &out.duration,
+                       &out.position, &out.dirty, &out.start, &out.end, &out.sourceBpm, &out.analysisCount,
+                       &out.analysisOk, &out.messageOffset) == 10;
+}
+
+bool sameFloat(float a, float b)
+{
+    return std::isnan(a) ? std::isnan(b) : a == b && std::signbit(a) == std::signbit(b);
+}
+
+TEST(InfoLine, ReadsEveryFieldAsScanfDoesInTheClassicLocale)
+{
+    const char* const lines[] = {
+        "3 100 215.3 0 0 12.5 20.5 98.5 2 1 Listo.",
+        "3 100 215.3 0 0 12.5 20.5 98.5 2 1",              // no white space before the end
+        "\t2\n+5 -0 1e-5 -1 .5 5. 1E+2 7 -3 \v\f\r  mensaje",
+        "2 inf -INFINITY nan 0 0x1p3 0X.8P1 -0x1.8p1 0 0 m",
+        "2 1e50 -1e50 1e-50 0 1e-40 1e400 1e-400 0 0 m",
+        "2 0 0 0 0 0 0 0 -1 0 m",                           // %u wraps a minus sign
+        "3.5 1 2 3 4 5 6 7 8 m",                            // a fraction ends the %d field
+        "2 0x 1 2 3 4 5 6 7 8 m",
+        "2 +-1 0 0 0 0 0 0 0 0 m",
+        "2 --1 0 0 0 0 0 0 0 0 m",
+        "2 - 1 0 0 0 0 0 0 0 0 m",
+        "+2 0 0 0 -0 0 0 0 +3 -0 m",
+        "2 1,5 0 0 0 0 0 0 0 0 m",
+        "   ",
+    };
+    for (const char* text : lines) {
+        InfoLine expected;
+        const bool converted = scanfReads(text, expected);
+        InfoLine line;
+        ASSERT_EQ(readInfoLine(text, line), converted) << text;
+        if (!converted)
+            continue;
+        EXPECT_EQ(line.status, expected.status) << text;
+        EXPECT_TRUE(sameFloat(line.progress, expected.progress)) << text << ": " << line.progress;
+        EXPECT_TRUE(sameFloat(line.duration, expected.duration)) << text << ": " << line.duration;
+        EXPECT_TRUE(sameFloat(line.position, expected.position)) << text << ": " << line.position;
+        EXPECT_EQ(line.dirty, expected.dirty) << text;
+        EXPECT_TRUE(sameFloat(line.start, expected.start)) << text << ": " << line.start;
+        EXPECT_TRUE(sameFloat(line.end, expected.end)) << text << ": " << line.end;
+        EXPECT_TRUE(sameFloat(line.sourceBpm, expected.sourceBpm)) << text << ": " << line.sourceBpm;
+        EXPECT_EQ(line.analysisCount, expected.analysisCount) << text;
+        EXPECT_EQ(line.analysisOk, expected.analysisOk) << text;
+        EXPECT_EQ(line.messageOffset, expected.messageOffset) << text;
+    }
+}
+
+TEST(InfoLine, DecimalPointsReadWhateverTheHostLocale)
+{
+    // A host may switch the process to a locale with a decimal comma; the
+    // plug-in still writes its line with a decimal point.
+    const char* candidates[] = {"es_ES.UTF-8", "es_ES.utf8", "de_DE.UTF-8", "de_DE.utf8"};
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    const char* chosen = nullptr;
+    for (const char* name : candidates)
+        if (std::setlocale(LC_ALL, name) != nullptr) {
+            chosen = name;
+            break;
+        }
+    if (chosen == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+
+    InfoLine line;
+    const bool read = readInfoLine("3 12.5 215.3 0.25 0 12.5 20.5 98.5 2 1 Listo.", line);
+    std::setlocale(LC_ALL, previous.c_str());
+    ASSERT_TRUE(read) << chosen;
+    EXPECT_FLOAT_EQ(line.progress, 12.5f);
+    EXPECT_FLOAT_EQ(line.duration, 215.3f);
+    EXPECT_FLOAT_EQ(line.position, 0.25f);
+    EXPECT_FLOAT_EQ(line.sourceBpm, 98.5f);
+    EXPECT_EQ(line.analysisOk, 1);
+    EXPECT_EQ(line.message, "Listo.");
 }
 
 } // namespace
