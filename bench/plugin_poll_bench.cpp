@@ -98,14 +98,14 @@ int main()
         std::printf("idle poll, song loaded: %.2f us\n", pollMicroseconds(plugin, 20000));
 
         plugin.setParameterValue(DISTRHO::kParamStart, 10.0f);
-        plugin.setParameterValue(DISTRHO::kParamEnd, 26.0f);
+        plugin.setParameterValue(DISTRHO::kParamEnd, 42.0f);
         plugin.setParameterValue(DISTRHO::kParamSlices, 2.0f);
         plugin.setParameterValue(DISTRHO::kParamTempo, 90.0f);
         t0 = Clock::now();
         plugin.setState("generate", "1");
         const double busyPoll = pollMicroseconds(plugin, 5000);
         waitWhileBusy(plugin);
-        std::printf("generation of a 16 s fragment, 16 cuts, through state \"generate\": %.1f ms (status %d)\n",
+        std::printf("generation of a 32 s fragment, 16 cuts, through state \"generate\": %.1f ms (status %d)\n",
                     msSince(t0), status(plugin));
         std::printf("idle poll while the worker generates: %.2f us\n", busyPoll);
     }
