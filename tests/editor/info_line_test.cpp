@@ -91,6 +91,9 @@ bool sameFloat(float a, float b)
 
 TEST(InfoLine, ReadsEveryFieldAsScanfDoesInTheClassicLocale)
 {
+    // Lines on which glibc keeps to the C standard's scanf. It departs from it
+    // on an incomplete exponent ("1.5e", "0x1p"), which it takes as a number;
+    // the standard, and the reader, refuse the line.
     const char* const lines[] = {
         "3 100 215.3 0 0 12.5 20.5 98.5 2 1 Listo.",
         "3 100 215.3 0 0 12.5 20.5 98.5 2 1",              // no white space before the end
