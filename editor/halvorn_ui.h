@@ -46,6 +46,8 @@ protected:
 
     // The single road of a user's edit of one input parameter to DPF.
     void changeParameter(uint32_t index, float value);
+    // The part of an edit inside an open gesture: mirror, host, dirty flag, repaint.
+    void applyEdit(uint32_t index, float value);
     // Sends "analyze" or "generate" with the next command counter value.
     void sendCommand(const char* key);
     // Opens the file dialog of `kind`: 1 load a song, 2 export a WAV file,

@@ -31,7 +31,12 @@ void HalvornUI::changeParameter(uint32_t index, float value)
     DISTRHO_SAFE_ASSERT_RETURN(index <= hzui::kParamBypass,);
 
     editParameter(index, true);
-    const float v = hzui::limitEdit(index, value);
+    applyEdit(index, hzui::limitEdit(index, value));
+    editParameter(index, false);
+}
+
+void HalvornUI::applyEdit(uint32_t index, float v)
+{
     if (hzui::editClearsExport(index, parameterValues[index], v))
         exportedPath.clear();
     parameterValues[index] = v;
@@ -40,7 +45,6 @@ void HalvornUI::changeParameter(uint32_t index, float value)
     if (hzui::editMarksDirty(index))
         dirty = true;
     repaint();
-    editParameter(index, false);
 }
 
 namespace {
@@ -211,15 +215,8 @@ bool HalvornUI::onMotion(const MotionEvent& ev)
     if (draggedParameter >= 0) {
         const uint32_t index = static_cast<uint32_t>(draggedParameter);
         // The value follows the distance from the press, not the last step.
-        const float v = hzui::dragValue(index, dragStartY, dragStartValue, p.y);
-        if (hzui::editClearsExport(index, parameterValues[index], v))
-            exportedPath.clear();
-        parameterValues[index] = v;
         // The gesture opened at the press stays open until the release.
-        setParameterValue(index, v);
-        if (hzui::editMarksDirty(index))
-            dirty = true;
-        repaint();
+        applyEdit(index, hzui::dragValue(index, dragStartY, dragStartValue, p.y));
         return true;
     }
 

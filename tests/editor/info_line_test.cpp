@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "decimal_comma_locale.h"
+
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -135,20 +137,14 @@ TEST(InfoLine, DecimalPointsReadWhateverTheHostLocale)
 {
     // A host may switch the process to a locale with a decimal comma; the
     // plug-in still writes its line with a decimal point.
-    const char* candidates[] = {"es_ES.UTF-8", "es_ES.utf8", "de_DE.UTF-8", "de_DE.utf8"};
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    const char* chosen = nullptr;
-    for (const char* name : candidates)
-        if (std::setlocale(LC_ALL, name) != nullptr) {
-            chosen = name;
-            break;
-        }
+    hztest::DecimalCommaLocale comma;
+    const char* chosen = comma.name();
     if (chosen == nullptr)
         GTEST_SKIP() << "no locale with a decimal comma installed";
 
     InfoLine line;
     const bool read = readInfoLine("3 12.5 215.3 0.25 0 12.5 20.5 98.5 2 1 Listo.", line);
-    std::setlocale(LC_ALL, previous.c_str());
+    comma.restore();
     ASSERT_TRUE(read) << chosen;
     EXPECT_FLOAT_EQ(line.progress, 12.5f);
     EXPECT_FLOAT_EQ(line.duration, 215.3f);

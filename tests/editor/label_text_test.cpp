@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "decimal_comma_locale.h"
+
 #include <clocale>
 #include <string>
 
@@ -38,20 +40,14 @@ TEST(LabelText, TimeFieldsAndFragment)
 TEST(LabelText, NumbersIgnoreTheHostLocale)
 {
     // A host may switch the process to a locale with a decimal comma.
-    const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "es_ES.UTF-8", "fr_FR.UTF-8"};
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    const char* chosen = nullptr;
-    for (const char* name : candidates)
-        if (std::setlocale(LC_ALL, name) != nullptr) {
-            chosen = name;
-            break;
-        }
+    hztest::DecimalCommaLocale comma;
+    const char* chosen = comma.name();
     if (chosen == nullptr)
         GTEST_SKIP() << "no locale with a decimal comma installed";
 
     const std::string start = secondsLabel("INICIO", 1.5f);
     const std::string knob = knobValueText(13, -12.0f);
-    std::setlocale(LC_ALL, previous.c_str());
+    comma.restore();
     EXPECT_EQ(start, "INICIO 1.50 s") << chosen;
     EXPECT_EQ(knob, "-12.0") << chosen;
 }
