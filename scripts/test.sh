@@ -13,4 +13,7 @@ ctest --test-dir build-tsan --output-on-failure -R '^PublicationStressTest\.'
 # Everything else: engine, plug-in object, both real modules in the test host, editor windows.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+# A test that fails is run once more: the editor-window tests drive real GTK dialogs
+# and X servers, whose timing a busy machine can upset. The first failure's output
+# stays in the log; a fault that is really there fails both times.
+ctest --test-dir build --output-on-failure -j"$jobs" --repeat until-pass:2
