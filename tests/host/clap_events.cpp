@@ -69,29 +69,31 @@ InputEvents& InputEvents::midi(uint32_t time, uint8_t status, uint8_t data1, uin
     return *this;
 }
 
-InputEvents& InputEvents::noteOn(uint32_t time, int16_t key, double velocity, int16_t channel)
+namespace {
+
+ClapEventStorage noteEvent(uint16_t type, uint32_t time, int16_t key, double velocity, int16_t channel)
 {
     ClapEventStorage e{};
-    e.note.header = makeHeader(sizeof(clap_event_note_t), time, CLAP_EVENT_NOTE_ON);
+    e.note.header = makeHeader(sizeof(clap_event_note_t), time, type);
     e.note.note_id = -1;
     e.note.port_index = 0;
     e.note.channel = channel;
     e.note.key = key;
     e.note.velocity = velocity;
-    add(e);
+    return e;
+}
+
+} // namespace
+
+InputEvents& InputEvents::noteOn(uint32_t time, int16_t key, double velocity, int16_t channel)
+{
+    add(noteEvent(CLAP_EVENT_NOTE_ON, time, key, velocity, channel));
     return *this;
 }
 
 InputEvents& InputEvents::noteOff(uint32_t time, int16_t key, double velocity, int16_t channel)
 {
-    ClapEventStorage e{};
-    e.note.header = makeHeader(sizeof(clap_event_note_t), time, CLAP_EVENT_NOTE_OFF);
-    e.note.note_id = -1;
-    e.note.port_index = 0;
-    e.note.channel = channel;
-    e.note.key = key;
-    e.note.velocity = velocity;
-    add(e);
+    add(noteEvent(CLAP_EVENT_NOTE_OFF, time, key, velocity, channel));
     return *this;
 }
 
