@@ -5,10 +5,11 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 jobs=$(nproc)
 
-# ThreadSanitizer: the result-set hand-over under load (its own build folder, one target).
+# ThreadSanitizer (its own build folder): the result-set hand-over under load, and the
+# real CLAP module taking state loads and parameter events on two threads at once.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZ_SANITIZE=thread -DHZ_BUILD_PLUGINS=ON
-cmake --build build-tsan --target publication_stress_test -j"$jobs"
-ctest --test-dir build-tsan --output-on-failure -R '^PublicationStressTest\.'
+cmake --build build-tsan --target publication_stress_test clap_parameter_threads_test -j"$jobs"
+ctest --test-dir build-tsan --output-on-failure -R '^(PublicationStressTest|ClapParameterThreads)\.'
 
 # Everything else: engine, plug-in object, both real modules in the test host, editor windows.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
