@@ -25,6 +25,9 @@ public:
     std::string saveState(const std::vector<int32_t>& steps = {});
     bool loadState(const std::string& bytes, const std::vector<int32_t>& steps = {});
 
+    // The IComponent object, for the component's other interfaces.
+    void* object() const { return component_; }
+
 private:
     void* component_ = nullptr;
 };
