@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 using namespace hzhost;
@@ -38,6 +39,20 @@ bool showsReverseOn(EditorSession& editor)
     return distance(face, kHighlightedFace) < distance(face, kButtonFace);
 }
 
+// Lets the editor idle and redraw until it shows reverse as `on`, or a
+// deadline that a busy machine's slow redraws stay well within passes.
+bool showsReverse(EditorSession& editor, bool on)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        editor.pump(50);
+        if (showsReverseOn(editor) == on)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+    }
+}
+
 } // namespace
 
 TEST(ClapEditorStateLoad, ShowsThePluginsValuesAfterAStateThatLacksSomeParameters)
@@ -45,24 +60,22 @@ TEST(ClapEditorStateLoad, ShowsThePluginsValuesAfterAStateThatLacksSomeParameter
     TestHost host;
     ClapInstance plugin(clapModuleUnderTest(), host);
     EditorSession editor(plugin);
-    ASSERT_FALSE(showsReverseOn(editor));
+    ASSERT_TRUE(showsReverse(editor, false));
 
     editor.click(kReverseX, kReverseY);
-    editor.pump(100);
     ASSERT_EQ(plugin.paramValue(kHzReverse), 1.0) << "the click on the reverse toggle did not reach the plug-in";
-    ASSERT_TRUE(showsReverseOn(editor));
+    ASSERT_TRUE(showsReverse(editor, true));
 
     // A state with other parameters only: reverse keeps the user's value.
     DpfStateBlob blob;
     blob.parameter("tempo", "91");
     ASSERT_TRUE(plugin.loadState(blob.serialize()));
-    editor.pump(100);
     ASSERT_EQ(plugin.paramValue(kHzReverse), 1.0);
-    EXPECT_TRUE(showsReverseOn(editor)) << "the editor shows \"REVERSA: NO\" while the plug-in holds reverse on";
+    editor.pump(100);
+    EXPECT_TRUE(showsReverse(editor, true)) << "the editor shows \"REVERSA: NO\" while the plug-in holds reverse on";
 
     // The next toggle starts from what the plug-in holds: it turns reverse off.
     editor.click(kReverseX, kReverseY);
-    editor.pump(100);
     EXPECT_EQ(plugin.paramValue(kHzReverse), 0.0);
-    EXPECT_FALSE(showsReverseOn(editor));
+    EXPECT_TRUE(showsReverse(editor, false));
 }
