@@ -30,7 +30,6 @@ public:
 
     // The points of `id`'s queue, in order; empty when there is none.
     std::vector<Vst3Point> pointsOf(uint32_t id) const;
-    bool empty() const { return queues_.empty(); }
 
 private:
     struct Object {

@@ -73,11 +73,6 @@ double Vst3Processor::toNormalized(uint32_t id, double plain) const
     return controllerTable(controller_)->ctrl.plain_parameter_to_normalised(controller_, id, plain);
 }
 
-double Vst3Processor::toPlain(uint32_t id, double normalized) const
-{
-    return controllerTable(controller_)->ctrl.normalised_parameter_to_plain(controller_, id, normalized);
-}
-
 void Vst3Processor::activate(double sampleRate, int32_t maxFrames)
 {
     v3_process_setup setup{V3_REALTIME, V3_SAMPLE_32, maxFrames, sampleRate};

@@ -24,7 +24,6 @@ public:
     // The id the edit controller lists for the parameter with this title.
     uint32_t paramId(const std::string& title) const;
     double toNormalized(uint32_t id, double plain) const;
-    double toPlain(uint32_t id, double normalized) const;
 
     // Sets up processing (32-bit, real time), then activates and starts it.
     void activate(double sampleRate = 48000.0, int32_t maxFrames = 1024);
