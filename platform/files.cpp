@@ -19,20 +19,68 @@ std::string parentFolder(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// The open(2) flags of a stdio mode ("rb", "wb", "a+", "wx", ...); false for
+// a mode that stdio refuses too. A "w" mode's truncation is left to the
+// caller, which must first know what it opened.
+bool openFlags(const std::string& mode, int& flags, bool& truncate) {
+    if (mode.empty())
+        return false;
+    const bool update = mode.find('+') != std::string::npos;
+    const int access = update ? O_RDWR : (mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+    truncate = false;
+    switch (mode[0]) {
+    case 'r': flags = access; break;
+    case 'w': flags = access | O_CREAT; truncate = true; break;
+    case 'a': flags = access | O_CREAT | O_APPEND; break;
+    default: return false;
+    }
+    if (mode.find('x') != std::string::npos)
+        flags |= O_EXCL;
+    return true;
+}
+
+// False when the UTF-8 path names something that must not be replaced by
+// another file: anything but a regular file, or a regular file without any
+// write permission bit. The mode bits are what the user set to protect a
+// file, so they are tested rather than access(2), which lets root write
+// anything. A path that cannot be looked at is left to the calls that follow.
+bool replaceable(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return true;
+    return S_ISREG(info.st_mode) && (info.st_mode & 0222) != 0;
+}
+
 } // namespace
 
 FILE* openFile(const std::u16string& path, const std::u16string& mode) {
     const std::string name = utf16ToUtf8(path);
     const std::string how = utf16ToUtf8(mode);
-    FILE* stream = std::fopen(name.c_str(), how.c_str());
-    if (stream == nullptr)
+    int flags = 0;
+    bool truncate = false;
+    if (!openFlags(how, flags, truncate))
         return nullptr;
-    // glibc opens folders for reading; a folder is never a file here.
+    // Only a regular file is a file here. A folder, a named pipe, a socket or
+    // a device is refused without being opened at all where it can be seen
+    // beforehand, and the open never waits (a pipe would block it until
+    // someone writes to the pipe); what it opened is checked again, since the
+    // name may have changed in between.
     struct stat info {};
-    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(stream);
+    if (stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return nullptr;
+    const int fd = open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    const int status = fcntl(fd, F_GETFL);
+    // Truncated only once it is known to be a regular file.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
+        fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 || (truncate && ftruncate(fd, 0) != 0)) {
+        close(fd);
         return nullptr;
     }
+    FILE* stream = fdopen(fd, how.c_str());
+    if (stream == nullptr)
+        close(fd);
     return stream;
 }
 
@@ -56,7 +104,7 @@ bool replaceFile(const std::u16string& from, const std::u16string& to) {
     const std::string source = utf16ToUtf8(from);
     const std::string target = utf16ToUtf8(to);
     const std::string targetFolder = parentFolder(target);
-    if (std::rename(source.c_str(), target.c_str()) != 0)
+    if (!replaceable(target) || std::rename(source.c_str(), target.c_str()) != 0)
         return false;
     const int folder = open(targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
@@ -64,6 +112,10 @@ bool replaceFile(const std::u16string& from, const std::u16string& to) {
         close(folder);
     }
     return true;
+}
+
+bool mayReplace(const std::u16string& path) {
+    return replaceable(utf16ToUtf8(path));
 }
 
 bool removeFile(const std::u16string& path) {
