@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "engine/file_access.h"
 #include "tests/engine/test_files.h"
-#include "tests/host/pipe_watchdog.h"
+#include "tests/host/special_files.h"
 
 using namespace hztest;
 
@@ -29,20 +27,6 @@ void inFolder(const std::string& dir, F body) {
     body();
     std::filesystem::current_path(old);
 }
-
-// A Unix socket bound at `path` (not listening), closed when done.
-struct BoundSocket {
-    int fd = -1;
-    explicit BoundSocket(const std::string& path) {
-        fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        path.copy(address.sun_path, sizeof address.sun_path - 1);
-        if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-            throw std::runtime_error("cannot bind " + path);
-    }
-    ~BoundSocket() { close(fd); }
-};
 
 } // namespace
 
@@ -107,12 +91,12 @@ TEST(FileAccess, OnlyRegularFilesOpenAndNothingWaitsForAPipe) {
     // read or write as a file.
     TempDir dir;
     const std::string pipe = dir.file(u8"tubería.wav");
-    hzpipe::makePipe(pipe);
-    const BoundSocket sock(dir.file("socket.wav"));
+    hzspecial::makePipe(pipe);
+    const hzspecial::BoundSocket sock(dir.file("socket.wav"));
     const std::string song = dir.file(u8"canción.wav");
     writeBytes(song, {1, 2, 3, 4});
 
-    const hzpipe::PipeWatchdog watchdog(pipe, std::chrono::seconds(10));
+    const hzspecial::PipeWatchdog watchdog(pipe, std::chrono::seconds(10));
     const size_t before = openDescriptors();
     for (const std::string& path : {pipe, dir.file("socket.wav"), std::string("/dev/zero")}) {
         for (const char* mode : {"rb", "wb"}) {

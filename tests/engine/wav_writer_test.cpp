@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <sys/inotify.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,7 +16,7 @@
 #include "engine/audio_import.h"
 #include "engine/wav_writer.h"
 #include "tests/engine/test_files.h"
-#include "tests/host/pipe_watchdog.h"
+#include "tests/host/special_files.h"
 
 using namespace hztest;
 
@@ -298,13 +296,9 @@ TEST(WavWriter, ProtectedTargetsAreKept) {
     TempDir dir;
     const ensemble::Audio a = audioOf(44100, std::vector<float>(2000, 0.25f));
     const std::string pipe = dir.file(u8"tubería.wav");
-    hzpipe::makePipe(pipe);
-    const hzpipe::PipeWatchdog watchdog(pipe, std::chrono::seconds(10));
-    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    dir.file("socket.wav").copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    hzspecial::makePipe(pipe);
+    const hzspecial::PipeWatchdog watchdog(pipe, std::chrono::seconds(10));
+    const hzspecial::BoundSocket sock(dir.file("socket.wav"));
     for (mode_t mode : {0444u, 0500u}) {
         const std::string name = dir.file(u8"protegida " + std::to_string(mode) + ".wav");
         writeBytes(name, {7, 7, 7});
@@ -327,7 +321,6 @@ TEST(WavWriter, ProtectedTargetsAreKept) {
         EXPECT_EQ(dir.names(), before);
     }
     EXPECT_FALSE(watchdog.fired()) << "the export waited on the pipe";
-    close(sock);
 }
 
 TEST(WavWriter, TargetsWithTheLongestNamesExport) {

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Named pipes in tests of code that must never wait on one. Opening a pipe
-// blocks until its other end is opened too; should the code under test block
-// there after all, a watchdog opens both ends itself once its deadline has
-// passed, so the test fails instead of hanging.
+// Names that hold no regular file, for tests of code that must refuse them:
+// named pipes, sockets. Opening a pipe blocks until its other end is opened
+// too; should the code under test block there after all, a watchdog opens
+// both ends itself once its deadline has passed, so the test fails instead
+// of hanging.
 #pragma once
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,13 +20,35 @@
 #include <string>
 #include <thread>
 
-namespace hzpipe {
+namespace hzspecial {
 
 inline void makePipe(const std::string& path)
 {
     if (mkfifo(path.c_str(), 0666) != 0)
         throw std::runtime_error("mkfifo failed: " + path);
 }
+
+// A Unix socket bound at `path` (not listening), closed with the object.
+class BoundSocket {
+public:
+    explicit BoundSocket(const std::string& path) : fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            if (fd_ >= 0)
+                close(fd_);
+            throw std::runtime_error("cannot bind a socket at " + path);
+        }
+    }
+    ~BoundSocket() { close(fd_); }
+    BoundSocket(const BoundSocket&) = delete;
+    BoundSocket& operator=(const BoundSocket&) = delete;
+
+private:
+    int fd_;
+};
 
 // Opens and closes both ends without waiting: a reader or a writer blocked
 // in opening the pipe is let through.
@@ -79,4 +104,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace hzpipe
+} // namespace hzspecial
