@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
 #include "platform/text_utf16.h"
 
 namespace platform {
@@ -51,6 +55,21 @@ bool replaceable(const std::string& path) {
     return S_ISREG(info.st_mode) && (info.st_mode & 0222) != 0;
 }
 
+// open(2) that never waits on what the name holds (a pipe would block it
+// until someone opens the other end). The one wait kept is for a regular
+// file that another program holds a lease on, as a file server does: the
+// open has asked the holder to give it up, and the kernel takes the lease
+// away after /proc/sys/fs/lease-break-time (45 s unless set otherwise).
+int openWithoutBlocking(const std::string& name, int flags) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        const int fd = open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp)
+            return fd;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 } // namespace
 
 FILE* openFile(const std::u16string& path, const std::u16string& mode) {
@@ -61,14 +80,13 @@ FILE* openFile(const std::u16string& path, const std::u16string& mode) {
     if (!openFlags(how, flags, truncate))
         return nullptr;
     // Only a regular file is a file here. A folder, a named pipe, a socket or
-    // a device is refused without being opened at all where it can be seen
-    // beforehand, and the open never waits (a pipe would block it until
-    // someone writes to the pipe); what it opened is checked again, since the
-    // name may have changed in between.
+    // a device is refused, without being opened where a look at the name
+    // shows what it is, and checked again once opened, since the name may
+    // have changed in between.
     struct stat info {};
     if (stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
         return nullptr;
-    const int fd = open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = openWithoutBlocking(name, flags);
     if (fd < 0)
         return nullptr;
     const int status = fcntl(fd, F_GETFL);

@@ -124,7 +124,7 @@ TEST(ClapSpecialFiles, ExportsKeepTargetsThatAreNoRegularOrWritableFile)
     struct stat info {};
     EXPECT_EQ(lstat(pipe.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
-    EXPECT_EQ(contentsOf(locked), "RIFF de antes");
+    EXPECT_TRUE(contentsOf(locked) == "RIFF de antes") << "the protected file was replaced";
 
     // A target name of 244 bytes is valid, so the export must succeed.
     std::string longName = u8"Exportación ñ ";

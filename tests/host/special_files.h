@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Names that hold no regular file, for tests of code that must refuse them:
-// named pipes, sockets. Opening a pipe blocks until its other end is opened
-// too; should the code under test block there after all, a watchdog opens
-// both ends itself once its deadline has passed, so the test fails instead
-// of hanging.
+// Files that opening may wait for, for tests of code that must not wait, or
+// must wait only so long. Opening a named pipe blocks until its other end is
+// opened too; should the code under test block there after all, a watchdog
+// opens both ends itself once its deadline has passed, so the test fails
+// instead of hanging. Sockets are refused by open. A regular file with a
+// lease on it keeps others' opens waiting until the holder gives it up.
 #pragma once
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -102,6 +104,53 @@ private:
     bool done_ = false;
     std::atomic<bool> fired_{false};
     std::thread thread_;
+};
+
+// A regular file holding `contents` that this process holds a write lease
+// on: another open of it waits until release() (or the kernel's
+// lease-break-time) has passed.
+class LeasedFile {
+public:
+    LeasedFile(std::string path, const std::string& contents) : path_(std::move(path))
+    {
+        // The kernel tells a lease holder with SIGIO that someone waits,
+        // which would end the process.
+        std::signal(SIGIO, SIG_IGN);
+        fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd_ < 0 || write(fd_, contents.data(), contents.size()) != static_cast<ssize_t>(contents.size()) ||
+            fcntl(fd_, F_SETLEASE, F_WRLCK) != 0)
+            throw std::runtime_error("cannot hold a lease on " + path_);
+    }
+    ~LeasedFile()
+    {
+        release();
+        close(fd_);
+    }
+    LeasedFile(const LeasedFile&) = delete;
+    LeasedFile& operator=(const LeasedFile&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // True while an open waits for the file.
+    bool awaited() const { return !released_ && fcntl(fd_, F_GETLEASE) != F_WRLCK; }
+
+    // Lets an open waiting for the file go on; first waits (at most 30 s)
+    // for one to be there.
+    void release()
+    {
+        if (released_)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!awaited() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        fcntl(fd_, F_SETLEASE, F_UNLCK);
+        released_ = true;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool released_ = false;
 };
 
 } // namespace hzspecial
