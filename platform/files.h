@@ -11,7 +11,9 @@ namespace platform {
 
 // fopen by a UTF-16 name and mode, for regular files only: null on failure,
 // and also when the name is a folder, a named pipe, a socket or a device
-// (for every mode, "rb" included). It never blocks on what the name holds.
+// (for every mode, "rb" included). It never blocks on what the name holds;
+// it waits only for a file that another program holds a lease on, for as
+// long as the kernel lets the holder keep it.
 FILE* openFile(const std::u16string& path, const std::u16string& mode);
 
 // Identity of an open file: a hard link or another spelling of the same file
