@@ -83,6 +83,9 @@ Decoder openDecoder(MemoryStream& stream) {
     if (!mh)
         throw std::bad_alloc();
     mpg123_param(mh.get(), MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
+    // Valid frames after a damaged stretch of any length are still the song:
+    // keep searching instead of ending the stream at the default 1024 bytes.
+    mpg123_param(mh.get(), MPG123_RESYNC_LIMIT, -1, 0.0);
     mpg123_format_none(mh.get());
     const long* rates = nullptr;
     size_t count = 0;

@@ -70,7 +70,19 @@ std::string temporaryName(const std::string& target) {
                            std::chrono::steady_clock::now().time_since_epoch())
                            .count();
     const uint32_t serial = exportTempCounter.fetch_add(1) + 1;
-    return target + ".halvorn-" + std::to_string(ticks) + "-" + std::to_string(serial) + ".tmp";
+    const std::string suffix = ".halvorn-" + std::to_string(ticks) + "-" + std::to_string(serial) + ".tmp";
+    // The temporary name must fit wherever the target's name fits: a long
+    // target name gives up its end (never half a UTF-8 character) to the
+    // suffix, which alone keeps the name unique.
+    const size_t slash = target.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t keep = target.size();
+    if (target.size() - nameStart + suffix.size() > platform::kMaxNameBytes) {
+        keep = nameStart + platform::kMaxNameBytes - std::min(suffix.size(), platform::kMaxNameBytes);
+        while (keep > nameStart && (static_cast<uint8_t>(target[keep]) & 0xC0) == 0x80)
+            --keep;
+    }
+    return target.substr(0, keep) + suffix;
 }
 
 // Header, samples, sync and close; false when any step fell short. The
@@ -119,6 +131,10 @@ void writeWav24(const std::string& path, const Audio& audio, float gain) {
     // runs out of memory after the temporary file is made would strand it.
     const std::u16string wideTemp = utf8ToWide(tempPath);
     const std::u16string wideTarget = utf8ToWide(path);
+    // A target that the move would refuse (a folder, a pipe, a read-only
+    // file) is refused before anything is written; the move checks again.
+    if (!platform::mayReplace(wideTarget))
+        throw std::runtime_error(kMsgIncomplete);
     FILE* f = openUtf8File(tempPath, "wb");
     if (f == nullptr)
         throw std::runtime_error(kMsgCannotCreate);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -8,8 +9,11 @@
 // reach the file system as UTF-8 (see text_utf16.h).
 namespace platform {
 
-// fopen by a UTF-16 name and mode. Null on failure, and also when the name is
-// a folder (for every mode, "rb" included), so a folder never reads as a file.
+// fopen by a UTF-16 name and mode, for regular files only: null on failure,
+// and also when the name is a folder, a named pipe, a socket or a device
+// (for every mode, "rb" included). It never blocks on what the name holds;
+// it waits only for a file that another program holds a lease on, for as
+// long as the kernel lets the holder keep it.
 FILE* openFile(const std::u16string& path, const std::u16string& mode);
 
 // Identity of an open file: a hard link or another spelling of the same file
@@ -24,11 +28,19 @@ bool fileIdentity(FILE* stream, FileIdentity& out);
 // Pushes a stream's buffered data and then the file's contents to the disk.
 bool syncStream(FILE* stream);
 
-// Moves `from` over `to` in one step (an existing file at `to` is replaced,
-// a folder at `to` is not) and then syncs the folder of `to` so that the move
-// itself is durable. True once the move has happened; a failure of the folder
-// sync after it cannot undo the move and is not reported. Running out of
-// memory leaves with an exception only before the move.
+// The longest name of one folder entry, in bytes.
+constexpr size_t kMaxNameBytes = 255;
+
+// False when `path` holds something that no export may replace: anything but
+// a regular file, or a file without any write permission bit (how a user
+// protects a file, which holds for root as well). True when nothing is there.
+bool mayReplace(const std::u16string& path);
+
+// Moves `from` over `to` in one step (an existing file at `to` is replaced
+// only when mayReplace allows it) and then syncs the folder of `to` so that
+// the move itself is durable. True once the move has happened; a failure of
+// the folder sync after it cannot undo the move and is not reported. Running
+// out of memory leaves with an exception only before the move.
 bool replaceFile(const std::u16string& from, const std::u16string& to);
 
 // Removes one file (not a folder). False when nothing was removed.

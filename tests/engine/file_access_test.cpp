@@ -6,6 +6,7 @@
 
 #include "engine/file_access.h"
 #include "tests/engine/test_files.h"
+#include "tests/host/special_files.h"
 
 using namespace hztest;
 
@@ -82,4 +83,38 @@ TEST(FileAccess, IsSameFile) {
     EXPECT_EQ(openDescriptors(), before); // every stream opened was closed
 
     inFolder(dir.path(), [&] { EXPECT_TRUE(ensemble::isSameFile(u8"canción.wav", song)); });
+}
+
+TEST(FileAccess, OnlyRegularFilesOpenAndNothingWaitsForAPipe) {
+    // A named pipe, a socket or a device given as a song or an export target
+    // must neither block the caller (a pipe's open waits for a writer) nor
+    // read or write as a file.
+    TempDir dir;
+    const std::string pipe = dir.file(u8"tubería.wav");
+    hzspecial::makePipe(pipe);
+    const hzspecial::BoundSocket sock(dir.file("socket.wav"));
+    const std::string song = dir.file(u8"canción.wav");
+    writeBytes(song, {1, 2, 3, 4});
+
+    const hzspecial::PipeWatchdog watchdog(pipe, std::chrono::seconds(10));
+    const size_t before = openDescriptors();
+    for (const std::string& path : {pipe, dir.file("socket.wav"), std::string("/dev/zero")}) {
+        for (const char* mode : {"rb", "wb"}) {
+            FILE* f = ensemble::openUtf8File(path, mode);
+            EXPECT_EQ(f, nullptr) << path << " " << mode;
+            if (f != nullptr)
+                std::fclose(f);
+        }
+        EXPECT_FALSE(ensemble::isSameFile(song, path)) << path;
+        EXPECT_FALSE(ensemble::isSameFile(path, song)) << path;
+    }
+    EXPECT_TRUE(ensemble::isSameFile(pipe, pipe)); // equal text, nothing opened
+    EXPECT_FALSE(watchdog.fired()) << "an open waited on the pipe";
+    EXPECT_EQ(openDescriptors(), before);
+
+    // A regular file still opens for both, and "wb" still empties it.
+    FILE* f = ensemble::openUtf8File(song, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(readBytes(song).empty());
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "engine/audio_import.h"
 #include "engine/wav_writer.h"
 #include "tests/engine/test_files.h"
+#include "tests/host/special_files.h"
 
 using namespace hztest;
 
@@ -66,6 +69,46 @@ int32_t sampleAt(const Bytes& file, size_t i) {
     int32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
     return (v & 0x800000) ? v - 0x1000000 : v;
 }
+
+// True when no UTF-8 sequence in `s` is cut short or broken.
+bool isUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto lead = static_cast<uint8_t>(s[i]);
+        const size_t n = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+        if (n == 0 || i + n > s.size())
+            return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+// Names of the entries created in a folder while it is watched.
+class CreatedNames {
+public:
+    explicit CreatedNames(const std::string& dir) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ < 0 || inotify_add_watch(fd_, dir.c_str(), IN_CREATE) < 0)
+            throw std::runtime_error("inotify failed");
+    }
+    ~CreatedNames() { close(fd_); }
+    std::vector<std::string> take() {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[8192];
+        ssize_t got;
+        while ((got = read(fd_, buffer, sizeof buffer)) > 0)
+            for (ssize_t at = 0; at < got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                names.emplace_back(e->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        return names;
+    }
+
+private:
+    int fd_;
+};
 
 } // namespace
 
@@ -243,5 +286,72 @@ TEST(WavWriter, RunningOutOfMemoryAnywhereLeavesNoTemporaryFile) {
             break;
         }
         EXPECT_EQ(readBytes(path), before);
+    }
+}
+
+TEST(WavWriter, ProtectedTargetsAreKept) {
+    // A file without any write permission bit is how a user protects it
+    // (root may write it anyway, so the mode decides); a named pipe or a
+    // socket is no file to replace. None is touched, nothing is left beside.
+    TempDir dir;
+    const ensemble::Audio a = audioOf(44100, std::vector<float>(2000, 0.25f));
+    const std::string pipe = dir.file(u8"tubería.wav");
+    hzspecial::makePipe(pipe);
+    const hzspecial::PipeWatchdog watchdog(pipe, std::chrono::seconds(10));
+    const hzspecial::BoundSocket sock(dir.file("socket.wav"));
+    for (mode_t mode : {0444u, 0500u}) {
+        const std::string name = dir.file(u8"protegida " + std::to_string(mode) + ".wav");
+        writeBytes(name, {7, 7, 7});
+        ASSERT_EQ(chmod(name.c_str(), mode), 0);
+    }
+    const std::vector<std::string> before = dir.names();
+
+    for (const std::string& name : before) {
+        SCOPED_TRACE(name);
+        struct stat old {};
+        ASSERT_EQ(lstat(dir.file(name).c_str(), &old), 0);
+        EXPECT_EQ(outcome(dir.file(name), a, 1.0f), kIncomplete);
+        struct stat now {};
+        ASSERT_EQ(lstat(dir.file(name).c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, old.st_ino);
+        EXPECT_EQ(now.st_mode, old.st_mode);
+        if (S_ISREG(now.st_mode)) {
+            EXPECT_EQ(readBytes(dir.file(name)), (Bytes{7, 7, 7}));
+        }
+        EXPECT_EQ(dir.names(), before);
+    }
+    EXPECT_FALSE(watchdog.fired()) << "the export waited on the pipe";
+}
+
+TEST(WavWriter, TargetsWithTheLongestNamesExport) {
+    // The temporary file beside the target has a longer name than the
+    // target; it must still fit the 255-byte limit, and never end in half a
+    // UTF-8 character (one of the two ñ names is cut inside a character,
+    // whatever the length of the temporary suffix).
+    TempDir dir;
+    std::string enes;
+    for (int i = 0; i < 125; ++i)
+        enes += u8"ñ";
+    const std::vector<std::string> names = {
+        std::string(240, 'a') + ".wav", // 244 bytes
+        std::string(251, 'b') + ".wav", // 255 bytes
+        enes + ".wav",                  // 254 bytes
+        "c" + enes + ".wav",            // 255 bytes
+    };
+    const ensemble::Audio a = audioOf(44100, std::vector<float>(200, 0.5f));
+    CreatedNames created(dir.path());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        ASSERT_LE(name.size(), 255u);
+        EXPECT_EQ(outcome(dir.file(name), a, 1.0f), "ok");
+        EXPECT_EQ(readBytes(dir.file(name)).size(), 44u + 600u);
+        // Only the temporary file is created; the target arrives by a move.
+        for (const std::string& made : created.take()) {
+            EXPECT_TRUE(isUtf8(made)) << made;
+            EXPECT_EQ(made.compare(0, 200, name, 0, 200), 0) << made;
+            EXPECT_EQ(made.substr(made.size() - 4), ".tmp") << made;
+        }
+        std::filesystem::remove(dir.file(name));
+        EXPECT_TRUE(dir.names().empty());
     }
 }

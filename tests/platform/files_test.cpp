@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "platform/files.h"
 #include "platform/text_utf16.h"
 #include "tests/engine/test_files.h"
+#include "tests/host/special_files.h"
 
 using namespace hztest;
 
@@ -71,4 +76,26 @@ TEST(PlatformFiles, ReplaceRemoveAndCreate) {
     EXPECT_FALSE(platform::removeFile(wide(dir.file("new"))));
     EXPECT_FALSE(platform::removeFile(wide(dir.file(u8"Cortes ñ")))); // not a folder
     EXPECT_EQ(dir.names(), (std::vector<std::string>{u8"Cortes ñ", "target"}));
+}
+
+TEST(PlatformFiles, OpenWaitsForALeasedFileUntilItsHolderGivesItUp) {
+    // Another program's lease (a file server's, say) is the one thing an
+    // open waits for: the holder is asked to give it up, and then it opens.
+    TempDir dir;
+    hzspecial::LeasedFile held(dir.file(u8"compartida ñ.wav"), "abc");
+    std::atomic<bool> returned{false};
+    FILE* f = nullptr;
+    std::thread opener([&] {
+        f = platform::openFile(wide(held.path()), u"rb");
+        returned = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!held.awaited() && !returned && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(returned.load()) << "the open did not wait for the lease";
+    held.release();
+    opener.join();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fgetc(f), 'a');
+    std::fclose(f);
 }

@@ -118,13 +118,13 @@ class PendingRequests : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        p->setState("source", pipe.path().c_str());
+        p->setState("source", held.path().c_str());
         ASSERT_TRUE(hztest::waitFor([&] { return p->pending() == kJobNone; })); // the load is taken
     }
 
     hztest::TempFolder folder;
     std::unique_ptr<Probe> p = makeProbe();
-    hztest::BlockingSong pipe{folder}; // released before the plug-in goes away
+    hztest::BlockingSong held{folder}; // released before the plug-in goes away
 };
 
 TEST_F(PendingRequests, NewerRequestReplacesPendingOne)
@@ -138,7 +138,7 @@ TEST_F(PendingRequests, NewerRequestReplacesPendingOne)
     EXPECT_EQ(p->param(kParamProgress), 0.0f);
     EXPECT_EQ(p->statusMessage(), "Analizando BPM del fragmento seleccionado...");
 
-    pipe.release();
+    held.release();
     // the load is dropped; the tempo job runs and finds no song
     EXPECT_EQ(hztest::finishedStatus(*p), kStatusError);
     EXPECT_EQ(p->statusMessage(), "Carga una cancion WAV o MP3 primero.");
@@ -152,7 +152,7 @@ TEST_F(PendingRequests, CancelRemovesPendingJob)
     EXPECT_EQ(p->pending(), kJobNone);
     EXPECT_EQ(p->statusCode(), kStatusCancelled);
 
-    pipe.release();
+    held.release();
     // Neither the dropped load nor the removed generation may report.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(p->statusCode(), kStatusCancelled);
@@ -171,16 +171,16 @@ TEST(States, NewSourceReleasesSongButKeepsWaveUntilLoaded)
     EXPECT_EQ(p->getState("source"), String(song.c_str()));
     p->dirty = false;
 
-    hztest::BlockingSong pipe(folder);
-    p->setState("source", pipe.path().c_str());
+    hztest::BlockingSong held(folder);
+    p->setState("source", held.path().c_str());
     EXPECT_FALSE(p->hasSong());
     EXPECT_TRUE(p->dirty.load());
     EXPECT_EQ(p->statusCode(), kStatusBusy);
     EXPECT_EQ(p->getWave(), wave);
-    EXPECT_EQ(p->getState("source"), String(pipe.path().c_str()));
+    EXPECT_EQ(p->getState("source"), String(held.path().c_str()));
     EXPECT_EQ(p->getState("wave"), String(wave.c_str()));
-    pipe.release();
-    // the pipe cannot be read: the song stays empty, the wave text unchanged
+    held.release();
+    // the held file is no song: the song stays empty, the wave text unchanged
     EXPECT_EQ(hztest::finishedStatus(*p), kStatusError);
     EXPECT_FALSE(p->hasSong());
     EXPECT_EQ(p->getWave(), wave);

@@ -1,22 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Songs on disk for the job tests, written by the engine's own WAV writer,
-// and a named pipe that holds the worker inside a load for as long as a test
+// and a held file that keeps the worker inside a load for as long as a test
 // needs a job in flight.
 #pragma once
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "engine/audio.h"
 #include "engine/wav_writer.h"
+#include "tests/host/special_files.h"
 
 namespace hztest {
 
@@ -70,45 +65,11 @@ inline std::string writeSong(const TempFolder& folder, const std::string& name, 
     return path;
 }
 
-// A named pipe given as a song: the worker's load blocks opening it until
-// release() opens the other end; the load then fails (a pipe has no size).
-class BlockingSong {
+// A file given as a song that the test holds a write lease on: the worker's
+// load waits in opening it until release(), and then fails (no song in it).
+class BlockingSong : public hzspecial::LeasedFile {
 public:
-    explicit BlockingSong(const TempFolder& folder) : path_(folder.file("pipe.wav"))
-    {
-        if (mkfifo(path_.c_str(), 0600) != 0)
-            throw std::runtime_error("mkfifo failed");
-    }
-    ~BlockingSong() { release(); }
-    BlockingSong(const BlockingSong&) = delete;
-    BlockingSong& operator=(const BlockingSong&) = delete;
-
-    const std::string& path() const { return path_; }
-
-    // Lets a reader blocked in open() go on; waits for one to be there.
-    void release()
-    {
-        if (released_)
-            return;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (;;)
-        {
-            const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-            {
-                close(fd);
-                break;
-            }
-            if (std::chrono::steady_clock::now() > deadline)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        released_ = true;
-    }
-
-private:
-    std::string path_;
-    bool released_ = false;
+    explicit BlockingSong(const TempFolder& folder) : LeasedFile(folder.file("held.wav"), "no es audio") {}
 };
 
 } // namespace hztest
