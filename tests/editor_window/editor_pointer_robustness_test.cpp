@@ -1,7 +1,9 @@
 // No pointer position, wheel step or window size may crash the editor or push
 // a parameter out of its range: pointer traffic over the whole window (and
 // drags that leave it) at the usual size, at 1 x 1 pixel, at a size far beyond
-// the screen and at a stretched aspect.
+// the screen and at a stretched aspect. The pointer cannot leave the screen
+// (the X server stops it at the edge), so the traffic covers the part of the
+// window that lies on the screen.
 #include "editor_driver.h"
 #include "halvorn_driver.h"
 #include "module_under_test.h"
@@ -11,7 +13,9 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace hzhost;
 using hzwin::EditorDriver;
@@ -63,13 +67,29 @@ void forceSize(EditorSession& editor, ClapInstance& plugin, uint32_t width, uint
     editor.pump(150);
 }
 
+// The size of the window's part that lies on the screen: where the pointer
+// can go. A position beyond it would land on the screen's edge instead, maybe
+// on a button that opens a dialog.
+std::pair<int, int> reachableSize(EditorSession& editor, int width, int height)
+{
+    Display* display = X11Display::shared().display();
+    int rootX = 0, rootY = 0;
+    Window child;
+    XTranslateCoordinates(display, editor.parentWindow(), DefaultRootWindow(display), 0, 0, &rootX, &rootY,
+                          &child);
+    const int screen = DefaultScreen(display);
+    return {std::max(1, std::min(width, DisplayWidth(display, screen) - rootX)),
+            std::max(1, std::min(height, DisplayHeight(display, screen) - rootY))};
+}
+
 void pointerTraffic(EditorSession& editor, EditorDriver& driver, int width, int height)
 {
+    const auto [reachX, reachY] = reachableSize(editor, width, height);
     const int steps = 5;
     for (int i = 0; i <= steps; ++i) {
         for (int j = 0; j <= steps; ++j) {
-            const int x = std::min(width - 1, width * i / steps);
-            const int y = std::min(height - 1, height * j / steps);
+            const int x = std::min(reachX - 1, reachX * i / steps);
+            const int y = std::min(reachY - 1, reachY * j / steps);
             editor.moveTo(x, y);
             if (!opensDialog(x, y, width, height)) {
                 editor.press(1);
@@ -82,21 +102,19 @@ void pointerTraffic(EditorSession& editor, EditorDriver& driver, int width, int 
         driver.run(20);
     }
     // Drags that start on a knob, a time field or the waveform and end far
-    // outside the window, both ways.
-    const auto at = [&](float cx, float cy, int& x, int& y) {
-        x = std::min(width - 1, static_cast<int>(cx * static_cast<float>(width) / 1080.0f));
-        y = std::min(height - 1, static_cast<int>(cy * static_cast<float>(height) / 820.0f));
+    // outside the window, both ways. A start the pointer cannot reach is
+    // taken at the screen's edge, like the X server would.
+    const auto dragFrom = [&](float cx, float cy, int toX, int toY) {
+        const int x = std::min(reachX - 1, static_cast<int>(cx * static_cast<float>(width) / 1080.0f));
+        const int y = std::min(reachY - 1, static_cast<int>(cy * static_cast<float>(height) / 820.0f));
+        if (!opensDialog(x, y, width, height))
+            editor.drag(x, y, toX, toY, 4);
     };
-    int x = 0, y = 0;
-    at(410.0f, 390.0f, x, y);
-    editor.drag(x, y, -2000, -2000, 4);
-    at(930.0f, 510.0f, x, y);
-    editor.drag(x, y, 10000, 10000, 4);
-    at(150.0f, 308.0f, x, y);
-    editor.drag(x, y, 10000, -2000, 4);
-    at(300.0f, 222.0f, x, y);
-    editor.drag(x, y, -2000, 10000, 4);
-    editor.drag(0, 0, width - 1, height - 1, 4);
+    dragFrom(410.0f, 390.0f, -2000, -2000);
+    dragFrom(930.0f, 510.0f, 10000, 10000);
+    dragFrom(150.0f, 308.0f, 10000, -2000);
+    dragFrom(300.0f, 222.0f, -2000, 10000);
+    editor.drag(0, 0, reachX - 1, reachY - 1, 4);
     driver.run(100);
 }
 

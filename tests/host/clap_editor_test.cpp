@@ -49,20 +49,6 @@ TEST(ClapEditor, OpensDrawsAndClosesTwice)
     EXPECT_EQ(host.timerCount(), 0u) << "closing the editor left its timer registered";
 }
 
-TEST(ClapEditor, OpensAtItsSizeTimesTheDisplayScale)
-{
-    // On a scaled display the window must not open below its own minimum
-    // (720 x 547 scaled), so the opening size scales too.
-    TestHost host;
-    ClapInstance plugin(clapModuleUnderTest(), host);
-    EditorSession editor(plugin, 1.5);
-    const auto* gui = plugin.extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
-    uint32_t width = 0, height = 0;
-    ASSERT_TRUE(gui->get_size(plugin.plugin(), &width, &height));
-    EXPECT_EQ(width, 1260u);
-    EXPECT_EQ(height, 957u);
-}
-
 TEST(ClapEditor, FollowsAHostResizeAndTakesPointerInput)
 {
     TestHost host;

@@ -25,7 +25,8 @@ void drainEvents(Display* display)
 
 } // namespace
 
-EditorSession::EditorSession(ClapInstance& instance, double scale, int settleMs) : instance_(instance)
+EditorSession::EditorSession(ClapInstance& instance, double scale, OpenOrder order, int settleMs)
+    : instance_(instance)
 {
     Display* display = X11Display::shared().display();
     const clap_plugin_t* plugin = instance_.plugin();
@@ -37,12 +38,24 @@ EditorSession::EditorSession(ClapInstance& instance, double scale, int settleMs)
         throw std::runtime_error("plug-in does not support embedded x11 editors");
     if (!gui_->create(plugin, CLAP_WINDOW_API_X11, false))
         throw std::runtime_error("gui.create failed");
-    if (scale > 0.0 && !gui_->set_scale(plugin, scale))
-        throw std::runtime_error("gui.set_scale failed");
+    const auto setScale = [&] {
+        if (scale > 0.0 && !gui_->set_scale(plugin, scale)) {
+            gui_->destroy(plugin);
+            throw std::runtime_error("gui.set_scale failed");
+        }
+    };
+    if (order != OpenOrder::SizeScaleParent)
+        setScale();
+    if (order == OpenOrder::ScaleResizableSizeParent)
+        gui_->can_resize(plugin);
     if (!gui_->get_size(plugin, &width_, &height_) || width_ == 0 || height_ == 0) {
         gui_->destroy(plugin);
         throw std::runtime_error("gui.get_size failed");
     }
+    firstWidth_ = width_;
+    firstHeight_ = height_;
+    if (order == OpenOrder::SizeScaleParent)
+        setScale();
 
     const int screen = DefaultScreen(display);
     parent_ = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width_, height_, 0,
@@ -97,6 +110,31 @@ void EditorSession::pump(int ms)
         drainEvents(display);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } while (std::chrono::steady_clock::now() < deadline);
+}
+
+EditorSession::WindowBox EditorSession::editorWindow() const
+{
+    Display* display = X11Display::shared().display();
+    XSync(display, False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    WindowBox box;
+    if (XQueryTree(display, parent_, &root, &parent, &children, &count) == 0)
+        throw std::runtime_error("XQueryTree failed");
+    const bool one = count == 1;
+    XWindowAttributes attrs{};
+    if (one)
+        XGetWindowAttributes(display, children[0], &attrs);
+    if (children != nullptr)
+        XFree(children);
+    if (!one)
+        throw std::runtime_error("the parent window does not hold exactly one editor window");
+    box.x = attrs.x;
+    box.y = attrs.y;
+    box.width = static_cast<uint32_t>(attrs.width);
+    box.height = static_cast<uint32_t>(attrs.height);
+    return box;
 }
 
 void EditorSession::resizeParent(uint32_t width, uint32_t height)

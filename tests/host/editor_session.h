@@ -24,11 +24,24 @@
 
 namespace hzhost {
 
+// The order of the host's gui calls between create and show. Each asks
+// get_size before set_parent and sizes its frame from the answer; set_scale is
+// called only when the session is given a scale.
+enum class OpenOrder {
+    // set_scale, get_size, set_parent, show
+    ScaleSizeParent,
+    // set_scale, can_resize, get_size, set_parent, show: CLAP's documented order
+    ScaleResizableSizeParent,
+    // get_size, set_scale, set_parent, show
+    SizeScaleParent,
+};
+
 class EditorSession {
 public:
-    // Opens the editor. `scale` > 0 is handed to gui.set_scale before the
-    // size is read. Throws std::runtime_error when any gui call fails.
-    explicit EditorSession(ClapInstance& instance, double scale = 0.0, int settleMs = 300);
+    // Opens the editor in `order`; `scale` > 0 is handed to gui.set_scale.
+    // Throws std::runtime_error when any gui call fails.
+    explicit EditorSession(ClapInstance& instance, double scale = 0.0, OpenOrder order = OpenOrder::ScaleSizeParent,
+                           int settleMs = 300);
     // Hides and destroys the editor, then the parent window.
     ~EditorSession();
     EditorSession(const EditorSession&) = delete;
@@ -36,9 +49,20 @@ public:
 
     const clap_plugin_gui_t* gui() const { return gui_; }
     unsigned long parentWindow() const { return parent_; }
-    // The size the editor reported (and the parent window's size).
+    // The frame: the parent window's size, from get_size and then from the
+    // editor's resize requests and resize().
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
+    // What gui.get_size answered before set_parent: the frame's first size.
+    uint32_t firstReportedWidth() const { return firstWidth_; }
+    uint32_t firstReportedHeight() const { return firstHeight_; }
+
+    // The editor's own X window inside the parent: its place and size.
+    struct WindowBox {
+        int x = 0, y = 0;
+        uint32_t width = 0, height = 0;
+    };
+    WindowBox editorWindow() const;
 
     // Runs the host's timers and fds and reads X events for `ms` milliseconds.
     // While the plug-in is active it also processes a 256-frame block about
@@ -71,6 +95,7 @@ private:
     const clap_plugin_gui_t* gui_ = nullptr;
     unsigned long parent_ = 0;
     uint32_t width_ = 0, height_ = 0;
+    uint32_t firstWidth_ = 0, firstHeight_ = 0;
     int eventPumpMs_ = 30;
     OutputEvents hostEvents_;
 };

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The X display GUI tests run on. When DISPLAY is unset (or HZ_PRIVATE_XVFB=1)
-// the harness starts its own Xvfb (1280x1024x24, a free display number chosen
-// by the server itself) and points DISPLAY at it, so GUI tests need no
-// wrapper and may run in parallel. The plug-in's editor opens its own
-// connection through DISPLAY, so the display must exist before the editor.
+// the harness starts its own Xvfb (1920x1440x24, room for the editor at twice
+// its size; a free display number chosen by the server itself) and points
+// DISPLAY at it, so GUI tests need no wrapper and may run in parallel. The
+// plug-in's editor opens its own connection through DISPLAY, so the display
+// must exist before the editor.
 #pragma once
 
 #include <string>
