@@ -13,7 +13,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bundle=${1:?path of the .vst3 bundle}
 preload=${2:?path of the plug-in scan preload library}
-limit=${HZ_ARDOUR_TEST_SECONDS:-90}  # seconds per Ardour run
+limit=${HZ_ARDOUR_TEST_SECONDS:-60}  # seconds per Ardour run
 
 command -v ardour7-lua >/dev/null || { echo "ardour7-lua not installed"; exit 77; }
 command -v sox >/dev/null || { echo "sox not installed"; exit 77; }
