@@ -43,8 +43,8 @@ local preset_dir = env("HZ_PRESET_DIR")
 local song = env("HZ_SONG")
 local session_name = "Sesión ñ prueba"
 
--- A .vstpreset as Ardour writes and reads it: header, the component's state
--- (DPF's blob: NUL-separated keys and values) and a chunk list naming it.
+-- The component's state as DPF's VST3 wrapper reads it: keys and values, each
+-- ended by a NUL, in sections for the program, the states and the parameters.
 local function dpf_blob(program, states, parameters)
   local fields = {}
   local function field(text) fields[#fields + 1] = text .. "\0" end
@@ -62,6 +62,8 @@ local function dpf_blob(program, states, parameters)
   return table.concat(fields) .. "\xfe\0"
 end
 
+-- A .vstpreset as Ardour writes and reads it: a header naming the class, the
+-- component's state, and a chunk list that points at it.
 local function write_vstpreset(label, class_id, blob)
   local header_size = 48
   local data = string.pack("<c4i4c32i8", "VST3", 1, class_id, header_size + #blob)
@@ -217,7 +219,7 @@ local function reopen()
   check(source == song, "the reopened session's song is " .. tostring(source))
 
   load_preset(GENERATE_PRESET)
-  await("Estado", 3, 60, "generating")
+  await("Estado", 3, 30, "generating")
 
   -- Pads from notes 36 and up, sent to the plug-in; the track's meter hears them.
   local meter = Session:route_by_name(TRACK):peak_meter()
