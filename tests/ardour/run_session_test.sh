@@ -4,9 +4,10 @@
 #
 #   run_session_test.sh <Halvorn-Zandorelle.vst3> <plugin-scan preload library>
 #
-# Ardour's config, cache, data and VST3 folders live in a private home that is
-# removed afterwards: only our module is scanned, nothing of the user's is read
-# or written. The whole run is bounded in time, so a host call that hangs fails
+# Ardour's config, cache, data and plug-in folders live in a private home that
+# is removed afterwards: nothing of the user's is scanned, read or written
+# (Ardour always adds the system-wide /usr/lib/vst3 and /usr/local/lib/vst3 to
+# its VST3 search path; on the CI machine they do not exist). The whole run is bounded in time, so a host call that hangs fails
 # the test instead of stalling it.
 # Exit status: 0 passed, 1 failed, 77 Ardour or sox is not installed.
 set -uo pipefail
@@ -50,7 +51,7 @@ run_phase() {
   local phase=$1 start output status elapsed_ms
   start=$(date +%s%N)
   output=$(env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
-               XDG_DATA_HOME="$home/.local/share" LV2_PATH="$home/.lv2" LADSPA_PATH="$home/.ladspa" \
+               XDG_DATA_HOME="$home/.local/share" LV2_PATH="$home/.lv2" LADSPA_PATH="$home/.ladspa" LXVST_PATH="$home/.lxvst" \
                HZ_PHASE="$phase" HZ_SESSION_DIR="$work/Sesión ñ prueba" HZ_PRESET_DIR="$preset_dir" \
                HZ_SONG="$song" LD_PRELOAD="$preload" \
                timeout -k 5 "$limit" ardour7-lua "$here/session_presets.lua" 2>&1)
