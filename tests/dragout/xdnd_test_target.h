@@ -35,6 +35,10 @@ public:
         display = XOpenDisplay(nullptr);
         if (display == nullptr)
             return;
+        // A source that gave up may be gone by the time the target answers it;
+        // the error that brings must fail no test program (the test's checks do).
+        ignoredDisplay = display;
+        previousHandler = XSetErrorHandler(ignoreOwnErrors);
         const char* names[] = {"XdndAware", "XdndProxy", "XdndSelection", "XdndEnter", "XdndPosition",
                                "XdndStatus", "XdndLeave", "XdndDrop", "XdndFinished",
                                "XdndActionCopy", "text/uri-list", "text/plain", "HZ_TEST_DROP"};
@@ -78,6 +82,9 @@ public:
             if (proxyWindow != None)
                 XDestroyWindow(display, proxyWindow);
         }
+        XSync(display, False);
+        XSetErrorHandler(previousHandler);
+        ignoredDisplay = nullptr;
         XCloseDisplay(display);
     }
 
@@ -115,6 +122,15 @@ public:
     Window visibleWindow() const { return window; }
 
 private:
+    static int ignoreOwnErrors(Display* d, XErrorEvent* error)
+    {
+        if (d == ignoredDisplay)
+            return 0;
+        return previousHandler != nullptr ? previousHandler(d, error) : 0;
+    }
+    static inline std::atomic<Display*> ignoredDisplay {nullptr};
+    static inline XErrorHandler previousHandler = nullptr;
+
     void setProperty(Window w, Atom property, Atom type, unsigned long value)
     {
         XChangeProperty(display, w, property, type, 32, PropModeReplace,
