@@ -20,6 +20,11 @@ const auto* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+double inMilliseconds(Clock::duration span)
+{
+    return std::chrono::duration<double, std::milli>(span).count();
+}
+
 constexpr int kStartX = 40, kStartY = 40;
 
 class FileDragThreadTest : public ::testing::Test {
@@ -68,7 +73,7 @@ TEST_F(FileDragThreadTest, ATargetServedOnlyByTheStartingThreadTakesTheDrop)
     const auto began = Clock::now();
     ASSERT_TRUE(drags.start(file));
     const auto startTook = Clock::now() - began;
-    EXPECT_LT(startTook, 200ms) << "start waited for the drag";
+    EXPECT_LT(inMilliseconds(startTook), 200.0) << "start waited for the drag";
     EXPECT_FALSE(drags.start(file)) << "a second drag started while one runs";
 
     std::thread pilot([&] {
@@ -95,8 +100,8 @@ TEST_F(FileDragThreadTest, ATargetServedOnlyByTheStartingThreadTakesTheDrop)
     EXPECT_EQ(target.seen().plainText, file);
     hand.expectNothingLeft();
     std::printf("start returned after %.3f ms; drag ended %.0f ms after the start\n",
-                std::chrono::duration<double, std::milli>(startTook).count(),
-                std::chrono::duration<double, std::milli>(Clock::now() - began).count());
+                inMilliseconds(startTook),
+                inMilliseconds(Clock::now() - began));
 }
 
 struct EndCase {
@@ -140,7 +145,7 @@ TEST_P(FileDragThreadEnd, DestroyingTheOwnerEndsTheDragAtOnce)
     destroyed = true;
     rescue.join();
 
-    EXPECT_LT(took, 1s);
+    EXPECT_LT(inMilliseconds(took), 1000.0);
     EXPECT_EQ(target.drops, c.dropFirst ? 1 : 0);
     // Abandoned before the drop, the target is told the drag left it.
     EXPECT_TRUE(waitUntil([&] { return target.leaves == (c.dropFirst ? 0 : 1); }, 1000ms));

@@ -27,6 +27,11 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double inMilliseconds(Clock::duration span)
+{
+    return std::chrono::duration<double, std::milli>(span).count();
+}
 using namespace std::chrono_literals;
 
 constexpr const char* kExportTitle = "Exportar propuesta WAV";
@@ -182,7 +187,7 @@ TEST_F(EditorDragOut, ADropOntoTheHostsOwnWindowArrives)
     EXPECT_TRUE(fs::is_regular_file(exported));
     if (target.drops > 0)
         std::printf("press to drop on the host's window: %.0f ms; URI received: %s",
-                    std::chrono::duration<double, std::milli>(droppedAt - pressedAt).count(),
+                    inMilliseconds(droppedAt - pressedAt),
                     target.seen().uriList.c_str());
 }
 
@@ -220,7 +225,7 @@ TEST_F(EditorDragOut, ClosingTheEditorEndsARunningDrag)
     pilot.join();
 
     EXPECT_TRUE(dragGone) << "the drag outlived the editor";
-    EXPECT_LT(took, 1s);
+    EXPECT_LT(inMilliseconds(took), 1000.0);
     EXPECT_TRUE(waitUntil([&] {
         target.serve();
         return target.leaves == 1;
@@ -228,7 +233,7 @@ TEST_F(EditorDragOut, ClosingTheEditorEndsARunningDrag)
     EXPECT_EQ(target.drops, 0);
     hand.expectNothingLeft();
     std::printf("closing the editor during the drag took %.0f ms\n",
-                std::chrono::duration<double, std::milli>(took).count());
+                inMilliseconds(took));
 }
 
 } // namespace
