@@ -7,11 +7,11 @@
 //
 // `path` is a NUL-terminated UTF-8 path. The call runs its own drag loop on the
 // calling thread, over a display connection of its own, and returns when the
-// drag ends. Returns true only when a drop
-// target accepted the file as a copy; false for a null, empty or invalid UTF-8
-// path, a folder or a missing file (refused before any window-system resource
-// is touched), a cancelled drag (Escape), a drop where nothing accepts a copy,
-// or any failure of the window system. The file itself is never touched.
+// drag ends. Returns true only when a drop target accepted the file as a copy;
+// false for a null, empty or invalid UTF-8 path, a folder or a missing file
+// (refused before any window-system resource is touched), a cancelled drag
+// (Escape), a drop where nothing accepts a copy, or any failure of the window
+// system. The file itself is never touched.
 bool startFileDrag(const char* path);
 
 // The same drag, ended as a cancel (false) soon after `abandon` becomes true,
