@@ -37,9 +37,7 @@ private:
     DropSourceInterface& source;
 };
 
-} // namespace
-
-bool startFileDrag(const char* path)
+bool runDrag(const char* path, const std::atomic<bool>* abandon)
 {
     if (path == nullptr)
         return false;
@@ -68,8 +66,20 @@ bool startFileDrag(const char* path)
     bool result = false;
     {
         DropSourceDecider decider(*dropSource);
-        result = platform::runFileDrag(offer, decider);
+        result = platform::runFileDrag(offer, decider, platform::DragTimeouts {}, abandon);
     }
     dropSource->Release();
     return result;
+}
+
+} // namespace
+
+bool startFileDrag(const char* path)
+{
+    return runDrag(path, nullptr);
+}
+
+bool startFileDrag(const char* path, const std::atomic<bool>& abandon)
+{
+    return runDrag(path, &abandon);
 }

@@ -3,6 +3,7 @@
 #include "DistrhoUI.hpp"
 
 #include "canvas_mapping.h"
+#include "file_drag_thread.h"
 #include "param_table.h"
 #include "ui_layout.h"
 
@@ -92,6 +93,10 @@ protected:
     Color mutedColor;
     Color accentColor;
     std::array<hzui::KnobSpec, hzui::kKnobCount> knobs;
+
+    // The drag-out of the exported file, run off the host's GUI thread. Last
+    // member, so it goes first: closing the window ends a running drag.
+    FileDragThread fileDrag;
 
 private:
     DISTRHO_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(HalvornUI)

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "edit_rules.h"
-#include "file_drag.h"
 #include "hit_test.h"
 #include "param_reading.h"
 
@@ -203,11 +202,11 @@ bool HalvornUI::onMotion(const MotionEvent& ev)
     if (dragArmed) {
         if (std::fabs(p.x - dragPressPoint.x) + std::fabs(p.y - dragPressPoint.y) > kDragOutThreshold) {
             dragArmed = false;
-            // The drag runs its own loop until the drop; keep the path alive
-            // whatever happens to the member meanwhile. A refused or cancelled
-            // drag changes nothing; the user presses again.
-            const std::string path = exportedPath;
-            startFileDrag(path.c_str());
+            // The drag runs on a thread of its own, so the host keeps serving
+            // its windows and can take the drop itself. A refused or cancelled
+            // drag changes nothing; the user presses again. While a drag still
+            // runs, a new one does not start.
+            fileDrag.start(exportedPath);
         }
         return true;
     }

@@ -29,9 +29,9 @@ constexpr int kTickMs = 10;
 class XdndDragSession {
 public:
     XdndDragSession(Display* connection, const DragOffer& offered, DragDecider& owner,
-                    const DragTimeouts& limits)
+                    const DragTimeouts& limits, const std::atomic<bool>* abandonFlag)
         : display(connection), offer(offered), decider(owner), timeouts(limits),
-          root(DefaultRootWindow(connection))
+          abandon(abandonFlag), root(DefaultRootWindow(connection))
     {
     }
 
@@ -60,7 +60,7 @@ public:
         showFeedback();
         for (;;) {
             pumpEvents();
-            if (selectionLost) {
+            if (selectionLost || abandoned()) {
                 leave();
                 return false;
             }
@@ -91,6 +91,8 @@ public:
     }
 
 private:
+    bool abandoned() const { return abandon != nullptr && abandon->load(); }
+
     bool start()
     {
         if (!internXdndAtoms(display, atoms))
@@ -315,16 +317,16 @@ private:
         if (target.window == None)
             return false;
         // A drop waits for the answer to the last position before it decides.
-        pumpUntil(timeouts.statusMs, [this] { return !statusPending || selectionLost; });
-        if (statusPending || selectionLost || !copyAccepted()) {
+        pumpUntil(timeouts.statusMs, [this] { return !statusPending || selectionLost || abandoned(); });
+        if (statusPending || selectionLost || abandoned() || !copyAccepted()) {
             leave();
             return false;
         }
         send(atoms.drop, 0, static_cast<long>(time), 0, 0);
         const int version = target.version;
-        const bool answered = pumpUntil(timeouts.finishMs, [this] { return finished; });
+        pumpUntil(timeouts.finishMs, [this] { return finished || abandoned(); });
         target = {}; // after a drop the target is not left, whatever it answers
-        if (!answered)
+        if (!finished)
             return false;
         // Before version 5 the finish carries no result; the accepted copy stands.
         return version < 5 || (finishedAccepted && finishedAction == atoms.actionCopy);
@@ -334,6 +336,7 @@ private:
     const DragOffer& offer;
     DragDecider& decider;
     const DragTimeouts& timeouts;
+    const std::atomic<bool>* abandon;
     Window root;
     XdndAtoms atoms {};
     Window source = None;
@@ -365,7 +368,8 @@ private:
 
 } // namespace
 
-bool runFileDrag(const DragOffer& offer, DragDecider& decider, const DragTimeouts& timeouts)
+bool runFileDrag(const DragOffer& offer, DragDecider& decider, const DragTimeouts& timeouts,
+                 const std::atomic<bool>* abandon)
 {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
@@ -373,7 +377,7 @@ bool runFileDrag(const DragOffer& offer, DragDecider& decider, const DragTimeout
     bool result = false;
     {
         X11ErrorTrap trap(display);
-        XdndDragSession session(display, offer, decider, timeouts);
+        XdndDragSession session(display, offer, decider, timeouts, abandon);
         result = session.run();
     }
     XCloseDisplay(display);

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <atomic>
 #include <string>
 
 // Dragging one file out to other X11 windows with the X drag-and-drop protocol
 // (XDND, version 5). The drag runs modally on the calling thread over a display
-// connection of its own, so it does not depend on any toolkit's event loop.
+// connection of its own, so it does not depend on any toolkit's event loop, and
+// it touches no other connection: it may run on a thread of its own while the
+// application's own windows keep being served (and take the drop themselves).
 namespace platform {
 
 // What the drag loop's owner decides at each step.
@@ -43,6 +46,11 @@ struct DragTimeouts {
 // cannot be opened, on cancel, on a drop where nothing accepts a copy, when a
 // target never finishes, or when the drag selection is lost. Every window,
 // grab, cursor and the display connection are released before returning.
-bool runFileDrag(const DragOffer& offer, DragDecider& decider, const DragTimeouts& timeouts = {});
+//
+// `abandon`, when given, may be raised from another thread: the drag then ends
+// as a cancel within one turn of the loop (about 10 ms), also while it waits
+// for a target's answer, and the result is false.
+bool runFileDrag(const DragOffer& offer, DragDecider& decider, const DragTimeouts& timeouts = {},
+                 const std::atomic<bool>* abandon = nullptr);
 
 } // namespace platform

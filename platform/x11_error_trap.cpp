@@ -1,19 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "x11_error_trap.h"
+#include <atomic>
 #include <mutex>
 
 namespace platform {
 namespace {
 
 std::mutex trapMutex;
-Display* trappedDisplay = nullptr;
-XErrorHandler previousHandler = nullptr;
+// Read by the error handler on whichever thread an error arrives, also on
+// threads of the host that know nothing of the trap.
+std::atomic<Display*> trappedDisplay {nullptr};
+std::atomic<XErrorHandler> previousHandler {nullptr};
 
 int onError(Display* display, XErrorEvent* error)
 {
-    if (display == trappedDisplay)
+    if (display == trappedDisplay.load())
         return 0;
-    return previousHandler != nullptr ? previousHandler(display, error) : 0;
+    const XErrorHandler previous = previousHandler.load();
+    return previous != nullptr ? previous(display, error) : 0;
 }
 
 } // namespace
@@ -28,9 +32,10 @@ X11ErrorTrap::X11ErrorTrap(Display* trapped) : display(trapped)
 X11ErrorTrap::~X11ErrorTrap()
 {
     XSync(display, False);
-    XSetErrorHandler(previousHandler);
+    XSetErrorHandler(previousHandler.load());
     trappedDisplay = nullptr;
-    previousHandler = nullptr;
+    // previousHandler stays: a handler call still under way on another thread
+    // passes its error on to it as before.
     trapMutex.unlock();
 }
 

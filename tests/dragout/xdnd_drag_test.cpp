@@ -7,9 +7,8 @@
 #include "file_drag.h"
 #include "platform/x11_drag.h"
 #include "xdnd_test_target.h"
+#include "xtest_hand.h"
 #include "xvfb_server.h"
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 #include <chrono>
 #include <cstdio>
 #include <dirent.h>
@@ -22,17 +21,6 @@ const auto* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment
 
 using namespace std::chrono_literals;
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 int openDescriptors()
 {
     int count = 0;
@@ -43,76 +31,6 @@ int openDescriptors()
     }
     return count;
 }
-
-// The user's hand: pointer, left button and Escape, through XTest.
-class Hand {
-public:
-    Hand() : display(XOpenDisplay(nullptr)) {}
-    ~Hand()
-    {
-        if (pressWindow != None)
-            XDestroyWindow(display, pressWindow);
-        if (display != nullptr)
-            XCloseDisplay(display);
-    }
-    bool ready() const { return display != nullptr; }
-
-    void moveTo(int x, int y)
-    {
-        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-        XSync(display, False);
-    }
-    void glide(int fromX, int fromY, int toX, int toY)
-    {
-        for (int step = 1; step <= 8; ++step) {
-            moveTo(fromX + (toX - fromX) * step / 8, fromY + (toY - fromY) * step / 8);
-            std::this_thread::sleep_for(15ms);
-        }
-    }
-    // A window of this connection that takes button presses, like the
-    // editor's: a press there gives this connection the pointer's automatic
-    // grab, so the drag's own pointer grab fails while the button is held.
-    void openPressWindow(int x, int y)
-    {
-        pressWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), x - 30, y - 30, 60, 60, 0, 0, 0);
-        XSelectInput(display, pressWindow, ButtonPressMask | ButtonReleaseMask | PointerMotionMask);
-        XMapWindow(display, pressWindow);
-        XSync(display, False);
-    }
-    void leftButton(bool down)
-    {
-        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-        XSync(display, False);
-    }
-    void tapEscape()
-    {
-        const KeyCode key = XKeysymToKeycode(display, XK_Escape);
-        XTestFakeKeyEvent(display, key, True, CurrentTime);
-        XTestFakeKeyEvent(display, key, False, CurrentTime);
-        XSync(display, False);
-    }
-    bool dragRunning()
-    {
-        return XGetSelectionOwner(display, XInternAtom(display, "XdndSelection", False)) != None;
-    }
-    // After a drag nothing of it may be left: no selection owner, no grabs.
-    void expectNothingLeft()
-    {
-        EXPECT_FALSE(dragRunning());
-        const Window root = DefaultRootWindow(display);
-        EXPECT_EQ(XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
-                               None, None, CurrentTime), GrabSuccess);
-        EXPECT_EQ(XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime),
-                  GrabSuccess);
-        XUngrabPointer(display, CurrentTime);
-        XUngrabKeyboard(display, CurrentTime);
-        XSync(display, False);
-    }
-
-private:
-    Display* display;
-    Window pressWindow = None;
-};
 
 enum class Gesture { ReleaseOverTarget, EscapeOverTarget, ReleaseAfterTargetVanished };
 
@@ -149,7 +67,7 @@ protected:
         hand.leftButton(true);
         std::thread pilot([&] {
             EXPECT_TRUE(waitUntil([&] { return hand.dragRunning(); }));
-            hand.glide(kStartX, kStartY, XdndTestTarget::centreX(), XdndTestTarget::centreY());
+            hand.glide(kStartX, kStartY, target.centreX(), target.centreY());
             switch (gesture) {
             case Gesture::ReleaseOverTarget:
                 // A window that takes no drops gets no messages; give the loop time to look.

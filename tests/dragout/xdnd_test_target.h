@@ -10,9 +10,11 @@
 #include <vector>
 
 // A drop target of the tests' own: a mapped window on its own display
-// connection, served by its own thread, that speaks the target side of X drag
-// and drop and records what it was told. On a drop it fetches the
-// "text/uri-list" and then the "text/plain" data before it finishes.
+// connection that speaks the target side of X drag and drop and records what
+// it was told. On a drop it fetches the "text/uri-list" and then the
+// "text/plain" data before it finishes. It is served by a thread of its own,
+// or, like a host's own windows, only when its owner calls serve() on the
+// thread that also runs the host's (and the editor's) event processing.
 struct TargetOptions {
     bool aware = true;              // declares XdndAware (else a window that takes no drops)
     bool viaProxy = false;          // messages go to a proxy window named by XdndProxy
@@ -20,17 +22,23 @@ struct TargetOptions {
     bool finish = true;             // sends XdndFinished after fetching the data
     bool finishAccepted = true;     // ... reporting the copy as done
     bool vanishOnPosition = false;  // destroys its window at the first position, answering nothing
+    bool ownThread = true;          // else served only by calls to serve()
+    int x = 400, y = 300;           // the window's place on the screen
 };
 
 class XdndTestTarget {
 public:
-    static constexpr int kX = 400, kY = 300, kSize = 200;
+    static constexpr int kSize = 200;
 
     explicit XdndTestTarget(const TargetOptions& options) : opts(options)
     {
         display = XOpenDisplay(nullptr);
         if (display == nullptr)
             return;
+        // A source that gave up may be gone by the time the target answers it;
+        // the error that brings must fail no test program (the test's checks do).
+        ignoredDisplay = display;
+        previousHandler = XSetErrorHandler(ignoreOwnErrors);
         const char* names[] = {"XdndAware", "XdndProxy", "XdndSelection", "XdndEnter", "XdndPosition",
                                "XdndStatus", "XdndLeave", "XdndDrop", "XdndFinished",
                                "XdndActionCopy", "text/uri-list", "text/plain", "HZ_TEST_DROP"};
@@ -40,7 +48,7 @@ public:
             *fields[i] = XInternAtom(display, names[i], False);
 
         const Window root = DefaultRootWindow(display);
-        window = XCreateSimpleWindow(display, root, kX, kY, kSize, kSize, 0, 0, 0xFFFFFF);
+        window = XCreateSimpleWindow(display, root, opts.x, opts.y, kSize, kSize, 0, 0, 0xFFFFFF);
         const unsigned long version = 5;
         if (opts.viaProxy) {
             proxyWindow = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
@@ -52,7 +60,14 @@ public:
         }
         XMapWindow(display, window);
         XSync(display, False);
-        worker = std::thread([this] { serve(); });
+        if (opts.ownThread)
+            worker = std::thread([this] {
+                while (!stop) {
+                    serve();
+                    pollfd p {ConnectionNumber(display), POLLIN, 0};
+                    poll(&p, 1, 10);
+                }
+            });
     }
 
     ~XdndTestTarget()
@@ -67,12 +82,28 @@ public:
             if (proxyWindow != None)
                 XDestroyWindow(display, proxyWindow);
         }
+        XSync(display, False);
+        XSetErrorHandler(previousHandler);
+        ignoredDisplay = nullptr;
         XCloseDisplay(display);
     }
 
     bool ready() const { return display != nullptr; }
-    static int centreX() { return kX + kSize / 2; }
-    static int centreY() { return kY + kSize / 2; }
+    int centreX() const { return opts.x + kSize / 2; }
+    int centreY() const { return opts.y + kSize / 2; }
+
+    // Handles whatever has arrived, without waiting.
+    void serve()
+    {
+        while (XPending(display) > 0) {
+            XEvent event {};
+            XNextEvent(display, &event);
+            if (event.type == ClientMessage)
+                onMessage(event.xclient);
+            else if (event.type == SelectionNotify)
+                onData(event.xselection);
+        }
+    }
 
     std::atomic<int> enters {0}, positions {0}, statuses {0}, leaves {0}, drops {0}, finishes {0};
     std::atomic<bool> vanished {false};
@@ -91,26 +122,19 @@ public:
     Window visibleWindow() const { return window; }
 
 private:
+    static int ignoreOwnErrors(Display* d, XErrorEvent* error)
+    {
+        if (d == ignoredDisplay)
+            return 0;
+        return previousHandler != nullptr ? previousHandler(d, error) : 0;
+    }
+    static inline std::atomic<Display*> ignoredDisplay {nullptr};
+    static inline XErrorHandler previousHandler = nullptr;
+
     void setProperty(Window w, Atom property, Atom type, unsigned long value)
     {
         XChangeProperty(display, w, property, type, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&value), 1);
-    }
-
-    void serve()
-    {
-        while (!stop) {
-            while (XPending(display) > 0) {
-                XEvent event {};
-                XNextEvent(display, &event);
-                if (event.type == ClientMessage)
-                    onMessage(event.xclient);
-                else if (event.type == SelectionNotify)
-                    onData(event.xselection);
-            }
-            pollfd p {ConnectionNumber(display), POLLIN, 0};
-            poll(&p, 1, 10);
-        }
     }
 
     void sendToSource(Atom type, long l1, long l2, long l3, long l4)

@@ -1,0 +1,239 @@
+// Dragging the exported WAV file out of the editor onto a window of the host
+// itself. A host serves its own windows on the thread that also runs the
+// editor's events and idle; the drop target here is served only there, the
+// way a DAW's arrangement is. The user's hand is a thread of its own (XTest on
+// its own connection), so a drag that holds the host's thread cannot stop it.
+#include "xtest_hand.h" // first: it brings gtest before the X11 headers
+#include "desktop_portal.h"
+#include "editor_driver.h"
+#include "halvorn_driver.h"
+#include "module_under_test.h"
+#include "test_song.h"
+#include "x11_display.h"
+#include "xdnd_test_target.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+using namespace hzhost;
+using hzwin::EditorDriver;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double inMilliseconds(Clock::duration span)
+{
+    return std::chrono::duration<double, std::milli>(span).count();
+}
+using namespace std::chrono_literals;
+
+constexpr const char* kExportTitle = "Exportar propuesta WAV";
+// Canvas points of the export button and of the drag-out button.
+constexpr float kExportWavX = 652.0f, kExportWavY = 641.0f;
+constexpr float kDragOutX = 670.0f, kDragOutY = 530.0f;
+
+// The host's own drop target, beside the editor's window (at the screen's
+// origin) and served only by calls from the host's thread.
+TargetOptions hostWindow()
+{
+    TargetOptions options;
+    options.ownThread = false;
+    options.x = 950;
+    options.y = 750;
+    return options;
+}
+
+class EditorDragOut : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { portal = std::make_unique<hzwin::DesktopPortal>(); }
+    static void TearDownTestSuite() { portal.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(portal->ready()) << portal->error();
+        writeTestSong(song, 6.0, 48000, 120.0);
+        plugin.activate(48000.0, 256);
+        editor = std::make_unique<EditorSession>(plugin);
+        driver = std::make_unique<EditorDriver>(*editor, plugin);
+        fs::create_directory(folder);
+    }
+
+    void TearDown() override
+    {
+        driver.reset();
+        editor.reset();
+    }
+
+    // Loads, generates and exports through the editor's save dialog, so the
+    // drag-out button offers `exported`.
+    void exportThroughTheEditor()
+    {
+        setState(plugin, "source", song);
+        ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzReady; }));
+        setState(plugin, "generate", "1");
+        ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzGenerated; }, 60000))
+            << readInfo(plugin).message;
+        driver->run(200);
+        driver->click(kExportWavX, kExportWavY);
+        unsigned long dialog = 0;
+        ASSERT_TRUE(driver->runUntil([&] { return (dialog = hzwin::waitForWindow(kExportTitle, 200)) != 0; }, 15000));
+        ASSERT_TRUE(hzwin::typePathIntoDialog(dialog, kExportTitle, exported, false));
+        ASSERT_TRUE(driver->runUntil([&] { return !hzwin::windowExists(kExportTitle); }, 10000));
+        ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzExported; }, 20000))
+            << readInfo(plugin).message;
+        ASSERT_TRUE(fs::is_regular_file(exported));
+        driver->run(300); // the editor takes up the confirmed file
+    }
+
+    // Root position of a canvas point of the editor.
+    void rootOf(float cx, float cy, int& x, int& y)
+    {
+        Display* display = X11Display::shared().display();
+        Window child = None;
+        XTranslateCoordinates(display, editor->parentWindow(), DefaultRootWindow(display), driver->px(cx),
+                              driver->py(cy), &x, &y, &child);
+    }
+
+    // The user presses the drag-out button and moves away from it, far enough
+    // to start the drag.
+    void pressAndPull(Hand& hand, int x, int y)
+    {
+        hand.moveTo(x, y);
+        std::this_thread::sleep_for(50ms);
+        hand.leftButton(true);
+        std::this_thread::sleep_for(50ms);
+        hand.glide(x, y, x + 20, y + 20);
+    }
+
+    // The host's thread: the editor's events, timers and idle, the audio
+    // blocks, and the host's own window.
+    bool serve(XdndTestTarget& target, const std::function<bool()>& done, int timeoutMs)
+    {
+        return driver->runUntil(
+            [&] {
+                target.serve();
+                return done();
+            },
+            timeoutMs);
+    }
+
+    std::string expectedUri() const
+    {
+        return "file://" + dir.path() + "/Sesion%20100%25/mi%20loop%20%231.wav\r\n";
+    }
+
+    static std::unique_ptr<hzwin::DesktopPortal> portal;
+    TempDir dir;
+    std::string song = dir.file("tema.wav");
+    // Spaces, '%' and '#', each escaped in the URI. (Accents do not get through
+    // the save dialog's answer yet; the drag tests cover them with startFileDrag.)
+    std::string folder = dir.file("Sesion 100%");
+    std::string exported = folder + "/mi loop #1.wav";
+    TestHost host;
+    ClapInstance plugin {clapModuleUnderTest(), host};
+    std::unique_ptr<EditorSession> editor;
+    std::unique_ptr<EditorDriver> driver;
+};
+
+std::unique_ptr<hzwin::DesktopPortal> EditorDragOut::portal;
+
+TEST_F(EditorDragOut, ADropOntoTheHostsOwnWindowArrives)
+{
+    ASSERT_NO_FATAL_FAILURE(exportThroughTheEditor());
+    XdndTestTarget target(hostWindow());
+    ASSERT_TRUE(target.ready());
+    int x = 0, y = 0;
+    rootOf(kDragOutX, kDragOutY, x, y);
+
+    Hand hand;
+    ASSERT_TRUE(hand.ready());
+    std::atomic<bool> handDone {false};
+    Clock::time_point pressedAt;
+    std::thread pilot([&] {
+        pressedAt = Clock::now();
+        pressAndPull(hand, x, y);
+        EXPECT_TRUE(waitUntil([&] { return hand.dragRunning(); }));
+        hand.glide(x + 20, y + 20, target.centreX(), target.centreY());
+        EXPECT_TRUE(waitUntil([&] { return target.statuses > 0; })) << "the host's window was never told of the drag";
+        hand.leftButton(false);
+        handDone = true;
+    });
+    Clock::time_point droppedAt;
+    const bool finished = serve(
+        target,
+        [&] {
+            if (target.drops > 0 && droppedAt == Clock::time_point())
+                droppedAt = Clock::now();
+            return handDone && target.finishes > 0;
+        },
+        20000);
+    pilot.join();
+    hand.leftButton(false);
+
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(target.drops, 1);
+    EXPECT_EQ(target.seen().uriList, expectedUri());
+    EXPECT_EQ(target.seen().plainText, exported);
+    // The drag has ended and the editor's idle has joined it: nothing is left.
+    EXPECT_TRUE(serve(target, [&] { return !hand.dragRunning(); }, 2000));
+    hand.expectNothingLeft();
+    EXPECT_TRUE(fs::is_regular_file(exported));
+    if (target.drops > 0)
+        std::printf("press to drop on the host's window: %.0f ms; URI received: %s",
+                    inMilliseconds(droppedAt - pressedAt),
+                    target.seen().uriList.c_str());
+}
+
+TEST_F(EditorDragOut, ClosingTheEditorEndsARunningDrag)
+{
+    ASSERT_NO_FATAL_FAILURE(exportThroughTheEditor());
+    XdndTestTarget target(hostWindow());
+    ASSERT_TRUE(target.ready());
+    int x = 0, y = 0;
+    rootOf(kDragOutX, kDragOutY, x, y);
+
+    Hand hand;
+    ASSERT_TRUE(hand.ready());
+    std::atomic<bool> overTarget {false}, closed {false};
+    std::thread pilot([&] {
+        pressAndPull(hand, x, y);
+        EXPECT_TRUE(waitUntil([&] { return hand.dragRunning(); }));
+        hand.glide(x + 20, y + 20, target.centreX(), target.centreY());
+        overTarget = true;
+        // The button stays down until the window has closed; should the drag
+        // hold the host's thread, the hand gives up after a while.
+        waitUntil([&] { return closed.load(); }, 5000ms);
+        hand.leftButton(false);
+    });
+    EXPECT_TRUE(serve(target, [&] { return overTarget && target.statuses > 0; }, 10000));
+    EXPECT_TRUE(hand.dragRunning()) << "the drag ended before the editor closed";
+
+    // The host closes the editor in the middle of the drag.
+    const auto began = Clock::now();
+    driver.reset();
+    editor.reset();
+    const auto took = Clock::now() - began;
+    const bool dragGone = !hand.dragRunning();
+    closed = true;
+    pilot.join();
+
+    EXPECT_TRUE(dragGone) << "the drag outlived the editor";
+    EXPECT_LT(inMilliseconds(took), 1000.0);
+    EXPECT_TRUE(waitUntil([&] {
+        target.serve();
+        return target.leaves == 1;
+    }, 1000ms));
+    EXPECT_EQ(target.drops, 0);
+    hand.expectNothingLeft();
+    std::printf("closing the editor during the drag took %.0f ms\n",
+                inMilliseconds(took));
+}
+
+} // namespace
