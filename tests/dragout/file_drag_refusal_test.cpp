@@ -66,6 +66,14 @@ private:
                 const int client = accept(fd, nullptr, nullptr);
                 if (client >= 0) {
                     ++count;
+                    // Take the client's connection setup before hanging up: a
+                    // close that beats the client's first write would end the
+                    // test by SIGPIPE instead of by a failed display.
+                    pollfd c {client, POLLIN, 0};
+                    if (poll(&c, 1, 1000) > 0) {
+                        char setup[64];
+                        [[maybe_unused]] const ssize_t got = read(client, setup, sizeof setup);
+                    }
                     close(client);
                 }
             }
