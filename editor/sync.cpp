@@ -77,6 +77,8 @@ void HalvornUI::readInfoLine(const char* line)
 
 void HalvornUI::uiIdle()
 {
+    pollSaveDialogProgram();
+
     Plugin* const plugin = static_cast<Plugin*>(getPluginInstancePointer());
     if (plugin == nullptr)
         return;
