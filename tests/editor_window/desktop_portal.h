@@ -13,9 +13,13 @@ namespace hzwin {
 
 class DesktopPortal {
 public:
-    // Starts the bus and both portal services and points this process's
-    // DBUS_SESSION_BUS_ADDRESS at the bus. Check ready() / error().
-    DesktopPortal();
+    enum Services { kWithPortal, kBusOnly };
+
+    // Starts the bus and, with kWithPortal, both portal services, and points
+    // this process's DBUS_SESSION_BUS_ADDRESS at the bus. kBusOnly is a
+    // desktop without a file chooser portal: the bus can start no service on
+    // demand either. Check ready() / error().
+    explicit DesktopPortal(Services services = kWithPortal);
     // Stops the processes it started.
     ~DesktopPortal();
     DesktopPortal(const DesktopPortal&) = delete;
@@ -29,6 +33,7 @@ private:
     bool nameHasOwner(const std::string& name) const;
 
     std::vector<pid_t> children_;
+    std::string configDir_;
     std::string error_;
 };
 
@@ -40,6 +45,9 @@ bool windowExists(const std::string& title);
 // entry (Ctrl+L), for a save dialog over the name field. Then Return. Returns
 // whether the dialog titled `title` has closed.
 bool typePathIntoDialog(unsigned long window, const std::string& title, const std::string& path, bool openDialog);
+// Accepts the dialog as it opened (Return), keeping the name it suggests.
+// Returns whether the dialog titled `title` has closed.
+bool acceptDialog(unsigned long window, const std::string& title);
 // Closes the dialog with Escape.
 bool cancelDialog(unsigned long window);
 
