@@ -3,6 +3,7 @@
 #include "typing_keymap.h"
 #include "x11_display.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -134,6 +135,33 @@ DesktopPortal::~DesktopPortal()
         std::remove((configDir_ + "/session.conf").c_str());
         rmdir(configDir_.c_str());
     }
+}
+
+pid_t DesktopPortal::startService(const std::vector<std::string>& argv, const std::string& busName)
+{
+    const pid_t service = spawn(argv);
+    if (service <= 0)
+        return 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!nameHasOwner(busName)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return service;
+}
+
+void DesktopPortal::stopService(pid_t service, const std::string& busName)
+{
+    const auto it = std::find(children_.begin(), children_.end(), service);
+    if (it == children_.end())
+        return;
+    children_.erase(it);
+    kill(service, SIGTERM);
+    waitpid(service, nullptr, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (nameHasOwner(busName) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 pid_t DesktopPortal::spawn(const std::vector<std::string>& argv, int stdoutFd)

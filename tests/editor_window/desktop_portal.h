@@ -26,6 +26,12 @@ public:
     DesktopPortal& operator=(const DesktopPortal&) = delete;
 
     bool ready() const { return error_.empty(); }
+
+    // Runs `argv` as a service on the bus and waits until it owns `busName`.
+    // Returns its process id, or 0 when it did not within the deadline.
+    pid_t startService(const std::vector<std::string>& argv, const std::string& busName);
+    // Stops a service started so and waits until `busName` is free again.
+    void stopService(pid_t service, const std::string& busName);
     const std::string& error() const { return error_; }
 
 private:
