@@ -41,7 +41,7 @@ function(hz_dpf_patched_copy OUT_DIR SOURCE PATCH)
   set(${OUT_DIR} "${_dir}" PARENT_SCOPE)
 endfunction()
 
-# hz_dpf_add_dgl(<file browser patch> [<further patch>...])
+# hz_dpf_add_dgl(<file browser patch>)
 # DGL (OpenGL + NanoVG) for the editor, completed with what DPF's module omits
 # and with its file browser patched.
 function(hz_dpf_add_dgl BROWSER_PATCH)
@@ -54,36 +54,34 @@ function(hz_dpf_add_dgl BROWSER_PATCH)
   pkg_check_modules(HZ_DBUS REQUIRED IMPORTED_TARGET dbus-1)
   target_compile_definitions(dgl-opengl PUBLIC HAVE_DBUS)
   target_link_libraries(dgl-opengl PUBLIC PkgConfig::HZ_DBUS)
-  hz_dpf_patch_file_browser(${BROWSER_PATCH} ${ARGN})
+  hz_dpf_patch_file_browser(${BROWSER_PATCH})
 endfunction()
 
 # The file browser's code (distrho/extra/FileBrowserDialogImpl.cpp) reaches
 # DGL only as an #include "../../distrho/extra/..." of dgl/src/pugl.cpp. Both
 # are copied into the build tree in the same relative places, the browser with
-# our patches applied, and the copy of pugl.cpp replaces the original in DGL;
+# our patch applied, and the copy of pugl.cpp replaces the original in DGL;
 # everything else pugl.cpp includes is found in DPF's own tree.
 function(hz_dpf_patch_file_browser PATCH)
   set(_dir "${CMAKE_BINARY_DIR}/dpf-patched/dgl")
   set(_impl "${_dir}/distrho/extra/FileBrowserDialogImpl.cpp")
   set(_pugl "${_dir}/dgl/src/pugl.cpp")
-  set(_further)
-  foreach(_patch ${ARGN})
-    list(APPEND _further COMMAND ${HZ_PATCH_PROGRAM} --batch --quiet --fuzz=0 --no-backup-if-mismatch
-                         "${_impl}" "${_patch}")
-  endforeach()
   add_custom_command(
     OUTPUT "${_impl}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${_dir}/distrho/extra"
     COMMAND ${HZ_PATCH_PROGRAM} --batch --quiet --fuzz=0 --no-backup-if-mismatch
             -o "${_impl}" "${HZ_DPF_ROOT}/distrho/extra/FileBrowserDialogImpl.cpp" "${PATCH}"
-    ${_further}
-    DEPENDS "${HZ_DPF_ROOT}/distrho/extra/FileBrowserDialogImpl.cpp" "${PATCH}" ${ARGN}
+    DEPENDS "${HZ_DPF_ROOT}/distrho/extra/FileBrowserDialogImpl.cpp" "${PATCH}"
     COMMENT "Patching DPF FileBrowserDialogImpl.cpp"
     VERBATIM)
   configure_file("${HZ_DPF_ROOT}/dgl/src/pugl.cpp" "${_pugl}" COPYONLY)
 
   get_target_property(_sources dgl-opengl SOURCES)
-  list(REMOVE_ITEM _sources "${HZ_DPF_ROOT}/dgl/src/pugl.cpp" "${DPF_ROOT_DIR}/dgl/src/pugl.cpp")
+  list(FIND _sources "${DPF_ROOT_DIR}/dgl/src/pugl.cpp" _original)
+  if(_original EQUAL -1)
+    message(FATAL_ERROR "DGL no longer builds dgl/src/pugl.cpp; the file browser patch needs a new home")
+  endif()
+  list(REMOVE_AT _sources ${_original})
   set_property(TARGET dgl-opengl PROPERTY SOURCES ${_sources})
   target_sources(dgl-opengl PRIVATE "${_pugl}" "${_impl}")
   set_source_files_properties("${_impl}" PROPERTIES HEADER_FILE_ONLY ON)
