@@ -45,9 +45,12 @@ bool run(const std::string& command)
     return std::system(command.c_str()) == 0;
 }
 
-// A session bus without service directories: nothing can be started on
-// demand, so a portal installed on the machine stays out of the session.
-constexpr const char* kBusOnlyConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+// A session bus without service directories: nothing is started on demand.
+// The services a test wants it starts itself; a portal installed on the
+// machine stays out of a session that should have none, and the document
+// portal (which outlives its bus and holds a FUSE mount in the shared home
+// folder, upsetting the next session's portal) is never started.
+constexpr const char* kBusConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
@@ -68,22 +71,20 @@ DesktopPortal::DesktopPortal(Services services)
     // The portal's dialogs go to the same display as the editor.
     hzhost::X11Display::shared();
 
-    std::vector<std::string> busCommand = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"};
-    if (services == kBusOnly) {
-        std::string pattern = "/tmp/hz-bus-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            error_ = "mkdtemp failed";
-            return;
-        }
-        configDir_ = pattern;
-        const std::string config = configDir_ + "/session.conf";
-        FILE* file = std::fopen(config.c_str(), "w");
-        if (file == nullptr || std::fputs(kBusOnlyConfig, file) < 0 || std::fclose(file) != 0) {
-            error_ = "cannot write " + config;
-            return;
-        }
-        busCommand[1] = "--config-file=" + config;
+    std::string pattern = "/tmp/hz-bus-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        error_ = "mkdtemp failed";
+        return;
     }
+    configDir_ = pattern;
+    const std::string config = configDir_ + "/session.conf";
+    FILE* file = std::fopen(config.c_str(), "w");
+    if (file == nullptr || std::fputs(kBusConfig, file) < 0 || std::fclose(file) != 0) {
+        error_ = "cannot write " + config;
+        return;
+    }
+    const std::vector<std::string> busCommand = {"dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile",
+                                                 "--print-address=1"};
 
     int fds[2];
     if (pipe(fds) != 0) {

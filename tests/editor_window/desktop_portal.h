@@ -1,8 +1,8 @@
 // A private desktop session for the file dialog tests: a D-Bus session bus
 // with the XDG desktop portal and its GTK back end on the harness's X
-// display. DPF's file browser asks that portal for its dialogs, and only the
-// portal offers save dialogs on Linux. The dialogs are then driven from the
-// keyboard with xdotool.
+// display. DPF's file browser asks that portal for its dialogs (its only way
+// to a save dialog on Linux); a session without one shows what the editor
+// does instead. The dialogs are then driven from the keyboard with xdotool.
 #pragma once
 
 #include <string>
@@ -16,9 +16,9 @@ public:
     enum Services { kWithPortal, kBusOnly };
 
     // Starts the bus and, with kWithPortal, both portal services, and points
-    // this process's DBUS_SESSION_BUS_ADDRESS at the bus. kBusOnly is a
-    // desktop without a file chooser portal: the bus can start no service on
-    // demand either. Check ready() / error().
+    // this process's DBUS_SESSION_BUS_ADDRESS at the bus. The bus starts no
+    // service on demand, so kBusOnly is a desktop without a file chooser
+    // portal. Check ready() / error().
     explicit DesktopPortal(Services services = kWithPortal);
     // Stops the processes it started.
     ~DesktopPortal();

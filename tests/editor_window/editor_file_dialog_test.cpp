@@ -40,8 +40,8 @@ constexpr Point kDragOutButton{670.0f, 530.0f};
 // '?'). "%41" must stay as it is: decoded twice it would become "A".
 constexpr const char* kAccentedFolder = "Música";
 constexpr const char* kAccentedSong = "canción más ¿qué? ¡sí! ñandú pingüino 100% #1.wav";
-constexpr const char* kAccentedWav = "Año nuevo 97 ¿éxito? ¡ya! %41 #2"; // typed without suffix
-constexpr const char* kAccentedCuts = "Cortes ú ñ ü ¡ya! ¿no? 50% #3";
+constexpr const char* kAccentedWav = "Año nuevo 97 ¿qué más? ¡sí! canción pingüino ñandú %41 #2"; // no suffix
+constexpr const char* kAccentedCuts = "Cortes canción más éxito sí ñandú pingüino ¡ya! ¿no? 50% #3";
 
 // Colour of the drag-out button once it offers an exported file.
 constexpr uint32_t kHighlightedButton = 0x5B3C21; // 91, 60, 33
