@@ -1,8 +1,8 @@
 # DPF as Debian ships it (1.6), used read-only in place. Its CMake module has
 # no CLAP target, leaves Layout.cpp out of DGL and builds DGL without D-Bus,
 # so both modules are assembled here from DPF's own sources instead of through
-# dpf_add_plugin. Wrapper sources that need one of our fixes are copied into the
-# build tree and patched there (plugin/dpf-patches/).
+# dpf_add_plugin. Wrapper and DGL sources that need one of our fixes are copied
+# into the build tree and patched there (plugin/dpf-patches/).
 
 set(HZ_DPF_ROOT "/usr/share/dpf" CACHE PATH "DPF source tree (read-only)")
 if(NOT EXISTS "${HZ_DPF_ROOT}/distrho/DistrhoPlugin.hpp")
@@ -41,8 +41,10 @@ function(hz_dpf_patched_copy OUT_DIR SOURCE PATCH)
   set(${OUT_DIR} "${_dir}" PARENT_SCOPE)
 endfunction()
 
-# DGL (OpenGL + NanoVG) for the editor, completed with what DPF's module omits.
-function(hz_dpf_add_dgl)
+# hz_dpf_add_dgl(<file browser patch>)
+# DGL (OpenGL + NanoVG) for the editor, completed with what DPF's module omits
+# and with its file browser patched.
+function(hz_dpf_add_dgl BROWSER_PATCH)
   if(TARGET dgl-opengl)
     return()
   endif()
@@ -52,4 +54,38 @@ function(hz_dpf_add_dgl)
   pkg_check_modules(HZ_DBUS REQUIRED IMPORTED_TARGET dbus-1)
   target_compile_definitions(dgl-opengl PUBLIC HAVE_DBUS)
   target_link_libraries(dgl-opengl PUBLIC PkgConfig::HZ_DBUS)
+  hz_dpf_patch_file_browser(${BROWSER_PATCH})
+endfunction()
+
+# The file browser's code (distrho/extra/FileBrowserDialogImpl.cpp) reaches
+# DGL only as an #include "../../distrho/extra/..." of dgl/src/pugl.cpp. Both
+# are copied into the build tree in the same relative places, the browser with
+# our patch applied, and the copy of pugl.cpp replaces the original in DGL;
+# everything else pugl.cpp includes is found in DPF's own tree.
+function(hz_dpf_patch_file_browser PATCH)
+  set(_dir "${CMAKE_BINARY_DIR}/dpf-patched/dgl")
+  set(_impl "${_dir}/distrho/extra/FileBrowserDialogImpl.cpp")
+  set(_pugl "${_dir}/dgl/src/pugl.cpp")
+  add_custom_command(
+    OUTPUT "${_impl}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${_dir}/distrho/extra"
+    COMMAND ${HZ_PATCH_PROGRAM} --batch --quiet --fuzz=0 --no-backup-if-mismatch
+            -o "${_impl}" "${HZ_DPF_ROOT}/distrho/extra/FileBrowserDialogImpl.cpp" "${PATCH}"
+    DEPENDS "${HZ_DPF_ROOT}/distrho/extra/FileBrowserDialogImpl.cpp" "${PATCH}"
+    COMMENT "Patching DPF FileBrowserDialogImpl.cpp"
+    VERBATIM)
+  configure_file("${HZ_DPF_ROOT}/dgl/src/pugl.cpp" "${_pugl}" COPYONLY)
+
+  get_target_property(_sources dgl-opengl SOURCES)
+  list(FIND _sources "${DPF_ROOT_DIR}/dgl/src/pugl.cpp" _original)
+  if(_original EQUAL -1)
+    message(FATAL_ERROR "DGL no longer builds dgl/src/pugl.cpp; the file browser patch needs a new home")
+  endif()
+  list(REMOVE_AT _sources ${_original})
+  set_property(TARGET dgl-opengl PROPERTY SOURCES ${_sources})
+  target_sources(dgl-opengl PRIVATE "${_pugl}" "${_impl}")
+  set_source_files_properties("${_impl}" PROPERTIES HEADER_FILE_ONLY ON)
+  set_source_files_properties("${_pugl}" PROPERTIES
+    INCLUDE_DIRECTORIES "${HZ_DPF_ROOT}/dgl/src;${HZ_DPF_ROOT}/distrho/extra"
+    OBJECT_DEPENDS "${_impl}")
 endfunction()

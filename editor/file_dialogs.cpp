@@ -1,11 +1,13 @@
 // The three native file dialogs: load a song, export a WAV file, export the
-// cuts into a new folder.
+// cuts into a new folder. Where the desktop offers no save dialog through its
+// portal, the desktop's own dialog program stands in for it.
 #include "halvorn_ui.h"
 
 #include <string>
 
 #include "export_path.h"
 #include "param_table.h"
+#include "platform/file_uri.h"
 
 START_NAMESPACE_DISTRHO
 
@@ -16,6 +18,8 @@ constexpr int32_t kDialogExportWav = 2;
 constexpr int32_t kDialogExportCuts = 4;
 
 constexpr const char* kLoadingText = "Cargando audio... Espera a que aparezca la onda.";
+constexpr const char* kNoSaveDialogText =
+    "Este escritorio no ofrece dialogos de archivo; instala zenity o kdialog.";
 
 // A new song starts with the first eight seconds selected.
 constexpr float kDefaultSelectionEnd = 8.0f;
@@ -45,8 +49,34 @@ void HalvornUI::openFileDialog(int32_t kind)
     default:
         return;
     }
-    // When no dialog can be opened no answer ever arrives; nothing to undo.
-    openFileBrowser(options);
+    // Only one dialog answers at a time: the one opened last.
+    saveDialogProgram.stop();
+    if (openFileBrowser(options) || !options.saving)
+        return;
+
+    // No portal to ask for a save dialog: the desktop's own program, in the
+    // same folder as the portal's dialog would open (the working folder).
+    if (!saveDialogProgram.start(options.title, platform::absolutePath(options.defaultName))) {
+        statusText = kNoSaveDialogText;
+        repaint();
+    }
+}
+
+void HalvornUI::pollSaveDialogProgram()
+{
+    if (!saveDialogProgram.running())
+        return;
+    std::string path;
+    switch (saveDialogProgram.poll(path)) {
+    case hzui::SaveDialogProgram::Answer::Running:
+        break;
+    case hzui::SaveDialogProgram::Answer::Chosen:
+        uiFileBrowserSelected(path.c_str());
+        break;
+    case hzui::SaveDialogProgram::Answer::Cancelled:
+        uiFileBrowserSelected(nullptr);
+        break;
+    }
 }
 
 void HalvornUI::uiFileBrowserSelected(const char* filename)

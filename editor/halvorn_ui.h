@@ -5,6 +5,7 @@
 #include "canvas_mapping.h"
 #include "file_drag_thread.h"
 #include "param_table.h"
+#include "save_dialog_program.h"
 #include "ui_layout.h"
 
 #include <array>
@@ -54,6 +55,9 @@ protected:
     // Opens the file dialog of `kind`: 1 load a song, 2 export a WAV file,
     // 4 export the cuts.
     void openFileDialog(int32_t kind);
+    // Hands on the answer of the desktop's save dialog program, once it has
+    // one; called from the idle.
+    void pollSaveDialogProgram();
 
     // Readers of the two texts the plug-in serves, called from stateChanged.
     void readInfoLine(const char* line);
@@ -93,6 +97,8 @@ protected:
     Color mutedColor;
     Color accentColor;
     std::array<hzui::KnobSpec, hzui::kKnobCount> knobs;
+    // Stands in for the portal's save dialogs where the desktop has none.
+    hzui::SaveDialogProgram saveDialogProgram;
 
     // The drag-out of the exported file, run off the host's GUI thread. Last
     // member, so it goes first: closing the window ends a running drag.

@@ -78,6 +78,7 @@ void HalvornUI::readInfoLine(const char* line)
 void HalvornUI::uiIdle()
 {
     fileDrag.reap();
+    pollSaveDialogProgram();
 
     Plugin* const plugin = static_cast<Plugin*>(getPluginInstancePointer());
     if (plugin == nullptr)

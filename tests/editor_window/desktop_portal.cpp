@@ -1,7 +1,9 @@
 #include "desktop_portal.h"
 
+#include "typing_keymap.h"
 #include "x11_display.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -43,19 +45,53 @@ bool run(const std::string& command)
     return std::system(command.c_str()) == 0;
 }
 
+// A session bus without service directories: nothing is started on demand.
+// The services a test wants it starts itself; a portal installed on the
+// machine stays out of a session that should have none, and the document
+// portal (which outlives its bus and holds a FUSE mount in the shared home
+// folder, upsetting the next session's portal) is never started.
+constexpr const char* kBusConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
 } // namespace
 
-DesktopPortal::DesktopPortal()
+DesktopPortal::DesktopPortal(Services services)
 {
     // The portal's dialogs go to the same display as the editor.
     hzhost::X11Display::shared();
+
+    std::string pattern = "/tmp/hz-bus-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        error_ = "mkdtemp failed";
+        return;
+    }
+    configDir_ = pattern;
+    const std::string config = configDir_ + "/session.conf";
+    FILE* file = std::fopen(config.c_str(), "w");
+    if (file == nullptr || std::fputs(kBusConfig, file) < 0 || std::fclose(file) != 0) {
+        error_ = "cannot write " + config;
+        return;
+    }
+    const std::vector<std::string> busCommand = {"dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile",
+                                                 "--print-address=1"};
 
     int fds[2];
     if (pipe(fds) != 0) {
         error_ = "pipe failed";
         return;
     }
-    const pid_t bus = spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, fds[1]);
+    const pid_t bus = spawn(busCommand, fds[1]);
     close(fds[1]);
     std::string address;
     char c = 0;
@@ -72,6 +108,8 @@ DesktopPortal::DesktopPortal()
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("GDK_BACKEND", "x11", 1);
     setenv("GTK_USE_PORTAL", "0", 1);
+    if (services == kBusOnly)
+        return;
 
     spawn({"/usr/libexec/xdg-desktop-portal-gtk"});
     spawn({"/usr/libexec/xdg-desktop-portal"});
@@ -94,6 +132,37 @@ DesktopPortal::~DesktopPortal()
         kill(*it, SIGTERM);
         waitpid(*it, nullptr, 0);
     }
+    if (!configDir_.empty()) {
+        std::remove((configDir_ + "/session.conf").c_str());
+        rmdir(configDir_.c_str());
+    }
+}
+
+pid_t DesktopPortal::startService(const std::vector<std::string>& argv, const std::string& busName)
+{
+    const pid_t service = spawn(argv);
+    if (service <= 0)
+        return 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!nameHasOwner(busName)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return service;
+}
+
+void DesktopPortal::stopService(pid_t service, const std::string& busName)
+{
+    const auto it = std::find(children_.begin(), children_.end(), service);
+    if (it == children_.end())
+        return;
+    children_.erase(it);
+    kill(service, SIGTERM);
+    waitpid(service, nullptr, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (nameHasOwner(busName) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 pid_t DesktopPortal::spawn(const std::vector<std::string>& argv, int stdoutFd)
@@ -128,6 +197,23 @@ bool DesktopPortal::nameHasOwner(const std::string& name) const
     return reply.find("boolean true") != std::string::npos;
 }
 
+namespace {
+
+// The entry's completion popup may take a Return; press again while the
+// dialog is still there.
+bool pressReturnUntilClosed(unsigned long window, const std::string& title)
+{
+    const std::string focus = "xdotool windowfocus --sync " + std::to_string(window);
+    for (int attempt = 0; attempt < 4 && windowExists(title); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        run(focus + " && xdotool key Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    return !windowExists(title);
+}
+
+} // namespace
+
 unsigned long waitForWindow(const std::string& title, int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -151,6 +237,8 @@ bool typePathIntoDialog(unsigned long window, const std::string& title, const st
     using std::chrono::milliseconds;
     using std::this_thread::sleep_for;
 
+    if (!bindKeysForText(hzhost::X11Display::shared().display(), path))
+        return false;
     const std::string focus = "xdotool windowfocus --sync " + std::to_string(window);
     // A freshly mapped GTK dialog needs a moment before it takes keys.
     if (!run(focus))
@@ -161,14 +249,15 @@ bool typePathIntoDialog(unsigned long window, const std::string& title, const st
     sleep_for(milliseconds(200));
     if (!run("xdotool type --delay 15 " + quoted(path)))
         return false;
-    // The entry's completion popup may take a Return; press again while the
-    // dialog is still there.
-    for (int attempt = 0; attempt < 4 && windowExists(title); ++attempt) {
-        sleep_for(milliseconds(500));
-        run(focus + " && xdotool key Return");
-        sleep_for(milliseconds(700));
-    }
-    return !windowExists(title);
+    return pressReturnUntilClosed(window, title);
+}
+
+bool acceptDialog(unsigned long window, const std::string& title)
+{
+    if (!run("xdotool windowfocus --sync " + std::to_string(window)))
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return pressReturnUntilClosed(window, title);
 }
 
 bool cancelDialog(unsigned long window)

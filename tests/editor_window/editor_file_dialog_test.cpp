@@ -1,8 +1,9 @@
 // The three file dialogs opened from the editor's buttons through the XDG
 // desktop portal (DPF's only way to a save dialog on Linux), answered from
 // the keyboard, and checked on the plug-in: a chosen song loads, a WAV path
-// without suffix is exported with ".wav", a cuts folder is created, and a
-// cancelled dialog changes nothing.
+// without suffix is exported with ".wav", a cuts folder is created, names
+// with accents and URI characters arrive as typed, the save dialogs suggest
+// their names, and a cancelled dialog changes nothing.
 #include "desktop_portal.h"
 #include "editor_driver.h"
 #include "halvorn_driver.h"
@@ -33,6 +34,14 @@ constexpr Point kLoadButton{130.0f, 120.0f};
 constexpr Point kExportWavButton{652.0f, 641.0f};
 constexpr Point kExportCutsButton{852.0f, 641.0f};
 constexpr Point kDragOutButton{670.0f, 530.0f};
+
+// Names as Spanish-speaking users write them, in a folder with an accent:
+// á é í ó ú ñ ü ¿ ¡, spaces and the characters a file URI escapes ('%', '#',
+// '?'). "%41" must stay as it is: decoded twice it would become "A".
+constexpr const char* kAccentedFolder = "Música";
+constexpr const char* kAccentedSong = "canción más ¿qué? ¡sí! ñandú pingüino 100% #1.wav";
+constexpr const char* kAccentedWav = "Año nuevo 97 ¿qué más? ¡sí! canción pingüino ñandú %41 #2"; // no suffix
+constexpr const char* kAccentedCuts = "Cortes canción más éxito sí ñandú pingüino ¡ya! ¿no? 50% #3";
 
 // Colour of the drag-out button once it offers an exported file.
 constexpr uint32_t kHighlightedButton = 0x5B3C21; // 91, 60, 33
@@ -157,6 +166,77 @@ TEST_F(EditorFileDialog, CutsDialogCreatesTheFolder)
 
     ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzExported; }, 20000)) << readInfo(plugin).message;
     EXPECT_TRUE(fs::is_regular_file(dir.file("cortes/Corte-1.wav")));
+}
+
+TEST_F(EditorFileDialog, LoadDialogTakesAccentedNames)
+{
+    const fs::path folder = fs::path(dir.path()) / kAccentedFolder;
+    fs::create_directory(folder);
+    const std::string accented = (folder / kAccentedSong).string();
+    writeTestSong(accented, 6.0, 48000, 120.0);
+
+    const unsigned long dialog = openDialog(kLoadButton, kLoadTitle);
+    ASSERT_NE(dialog, 0u) << "no load dialog appeared";
+    ASSERT_TRUE(hzwin::typePathIntoDialog(dialog, kLoadTitle, accented, true));
+    waitForDialogToClose(kLoadTitle);
+
+    // The plug-in got the path as it is on disk, and could open it.
+    driver->runUntil([&] { return driver->status() == kHzReady; });
+    const DpfStateBlob saved = savedState(plugin);
+    ASSERT_NE(saved.findState("source"), nullptr);
+    EXPECT_EQ(*saved.findState("source"), accented);
+    EXPECT_EQ(driver->status(), kHzReady) << readInfo(plugin).message;
+    EXPECT_DOUBLE_EQ(driver->param(kHzDuration), 6.0);
+}
+
+TEST_F(EditorFileDialog, SaveDialogsTakeAccentedNames)
+{
+    loadAndGenerate();
+    const fs::path folder = fs::path(dir.path()) / kAccentedFolder;
+    fs::create_directory(folder);
+
+    unsigned long dialog = openDialog(kExportWavButton, kExportTitle);
+    ASSERT_NE(dialog, 0u) << "no save dialog appeared";
+    ASSERT_TRUE(hzwin::typePathIntoDialog(dialog, kExportTitle, (folder / kAccentedWav).string(), false));
+    waitForDialogToClose(kExportTitle);
+    ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzExported; }, 20000)) << readInfo(plugin).message;
+    EXPECT_TRUE(fs::is_regular_file(folder / (std::string(kAccentedWav) + ".wav")));
+
+    dialog = openDialog(kExportCutsButton, kCutsTitle);
+    ASSERT_NE(dialog, 0u) << "no save dialog appeared";
+    ASSERT_TRUE(hzwin::typePathIntoDialog(dialog, kCutsTitle, (folder / kAccentedCuts).string(), false));
+    waitForDialogToClose(kCutsTitle);
+    ASSERT_TRUE(driver->runUntil([&] { return fs::is_regular_file(folder / kAccentedCuts / "Corte-1.wav"); }, 20000))
+        << readInfo(plugin).message;
+
+    // Nothing was written under another (escaped or half-decoded) name.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+TEST_F(EditorFileDialog, SaveDialogsSuggestTheirNames)
+{
+    loadAndGenerate();
+    // The dialogs open in the working folder; accepting them as they open
+    // keeps the suggested name.
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+
+    unsigned long dialog = openDialog(kExportWavButton, kExportTitle);
+    ASSERT_NE(dialog, 0u) << "no save dialog appeared";
+    EXPECT_TRUE(hzwin::acceptDialog(dialog, kExportTitle)) << "the dialog did not accept its suggested name";
+    waitForDialogToClose(kExportTitle);
+    EXPECT_TRUE(driver->runUntil([&] { return fs::is_regular_file(dir.file("Halvorn-Zandorelle.wav")); }, 20000))
+        << readInfo(plugin).message;
+
+    dialog = openDialog(kExportCutsButton, kCutsTitle);
+    ASSERT_NE(dialog, 0u) << "no save dialog appeared";
+    EXPECT_TRUE(hzwin::acceptDialog(dialog, kCutsTitle)) << "the dialog did not accept its suggested name";
+    waitForDialogToClose(kCutsTitle);
+    EXPECT_TRUE(driver->runUntil([&] { return fs::is_regular_file(dir.file("Halvorn-Zandorelle-Cortes/Corte-1.wav")); },
+                                 20000))
+        << readInfo(plugin).message;
+
+    fs::current_path(before);
 }
 
 TEST_F(EditorFileDialog, CancelledDialogsChangeNothing)

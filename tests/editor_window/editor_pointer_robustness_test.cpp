@@ -46,14 +46,17 @@ void expectParametersInRange(ClapInstance& plugin)
 
 // Presses on these would open a file dialog, which needs a desktop session
 // (the dialog tests have one); everything else is fair game. (x, y) is a
-// window pixel of a window of the given size.
+// pixel of the editor's window, of the given size; beyond it lies the host's.
 bool opensDialog(int x, int y, int width, int height)
 {
+    if (x >= width || y >= height)
+        return false;
     const float cx = static_cast<float>(x) * 1080.0f / static_cast<float>(width);
     const float cy = static_cast<float>(y) * 820.0f / static_cast<float>(height);
     const bool topRow = cy >= 104.0f && cy <= 136.0f && cx < 220.0f;
     const bool exportButtons = cy >= 625.0f && cy <= 657.0f && cx >= 545.0f && cx < 945.0f;
-    return topRow || exportButtons;
+    const bool dragOutButton = cy >= 514.0f && cy <= 546.0f && cx >= 560.0f && cx < 780.0f;
+    return topRow || exportButtons || dragOutButton;
 }
 
 // Sets the editor's size directly, without the host's adjustment, so that
@@ -82,16 +85,19 @@ std::pair<int, int> reachableSize(EditorSession& editor, int width, int height)
             std::max(1, std::min(height, DisplayHeight(display, screen) - rootY))};
 }
 
-void pointerTraffic(EditorSession& editor, EditorDriver& driver, int width, int height)
+void pointerTraffic(EditorSession& editor, ClapInstance& plugin, EditorDriver& driver, int width, int height)
 {
     const auto [reachX, reachY] = reachableSize(editor, width, height);
+    // The size the editor really took, which may keep its aspect ratio.
+    uint32_t editorWidth = 0, editorHeight = 0;
+    editor.gui()->get_size(plugin.plugin(), &editorWidth, &editorHeight);
     const int steps = 5;
     for (int i = 0; i <= steps; ++i) {
         for (int j = 0; j <= steps; ++j) {
             const int x = std::min(reachX - 1, reachX * i / steps);
             const int y = std::min(reachY - 1, reachY * j / steps);
             editor.moveTo(x, y);
-            if (!opensDialog(x, y, width, height)) {
+            if (!opensDialog(x, y, static_cast<int>(editorWidth), static_cast<int>(editorHeight))) {
                 editor.press(1);
                 editor.release(1);
                 editor.press(3);
@@ -107,7 +113,7 @@ void pointerTraffic(EditorSession& editor, EditorDriver& driver, int width, int 
     const auto dragFrom = [&](float cx, float cy, int toX, int toY) {
         const int x = std::min(reachX - 1, static_cast<int>(cx * static_cast<float>(width) / 1080.0f));
         const int y = std::min(reachY - 1, static_cast<int>(cy * static_cast<float>(height) / 820.0f));
-        if (!opensDialog(x, y, width, height))
+        if (!opensDialog(x, y, static_cast<int>(editorWidth), static_cast<int>(editorHeight)))
             editor.drag(x, y, toX, toY, 4);
     };
     dragFrom(410.0f, 390.0f, -2000, -2000);
@@ -133,7 +139,7 @@ TEST_P(EditorPointerRobustness, PointerTrafficKeepsEditorAndParametersSound)
     if (width != editor.width() || height != editor.height())
         forceSize(editor, plugin, width, height);
 
-    pointerTraffic(editor, driver, static_cast<int>(width), static_cast<int>(height));
+    pointerTraffic(editor, plugin, driver, static_cast<int>(width), static_cast<int>(height));
     expectParametersInRange(plugin);
 
     // Back at its usual size the editor still draws.

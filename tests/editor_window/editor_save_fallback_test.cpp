@@ -1,0 +1,253 @@
+// The save dialogs on a desktop without a file chooser portal: a session bus
+// where no portal runs or can be started. The desktop's own dialog program
+// stands in (zenity, else kdialog), started with the dialog's title and
+// suggested name while the editor keeps running; with neither installed, the
+// status line says so. Checked on the plug-in, the files and the window.
+#include "desktop_portal.h"
+#include "editor_driver.h"
+#include "halvorn_driver.h"
+#include "module_under_test.h"
+#include "test_song.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <sys/stat.h>
+
+using namespace hzhost;
+using hzwin::EditorDriver;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kExportTitle = "Exportar propuesta WAV";
+constexpr const char* kCutsTitle = "Exportar cortes a una carpeta NUEVA";
+
+struct Point {
+    float x, y;
+};
+constexpr Point kExportWavButton{652.0f, 641.0f};
+constexpr Point kExportCutsButton{852.0f, 641.0f};
+constexpr Point kDragOutButton{670.0f, 530.0f};
+
+// The status panel's text row and the footer line, in canvas units.
+constexpr float kStatusLeft = 45.0f, kStatusRight = 1035.0f, kStatusTop = 332.0f, kStatusBottom = 352.0f;
+constexpr float kFooterTop = 786.0f, kFooterBottom = 804.0f;
+
+// Colour of the drag-out button once it offers an exported file.
+constexpr uint32_t kHighlightedButton = 0x5B3C21; // 91, 60, 33
+
+class EditorSaveFallback : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { bus = std::make_unique<hzwin::DesktopPortal>(hzwin::DesktopPortal::kBusOnly); }
+    static void TearDownTestSuite() { bus.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus->ready()) << bus->error();
+        const char* path = std::getenv("PATH");
+        savedPath = path != nullptr ? path : "/usr/bin:/bin";
+        savedFolder = fs::current_path();
+        // The dialogs suggest their names in the working folder.
+        fs::current_path(dir.path());
+        writeTestSong(song, 6.0, 48000, 120.0);
+        plugin.activate(48000.0, 256);
+        openEditor();
+    }
+
+    void TearDown() override
+    {
+        driver.reset();
+        editor.reset();
+        fs::current_path(savedFolder);
+    }
+
+    void openEditor()
+    {
+        driver.reset();
+        editor.reset();
+        editor = std::make_unique<EditorSession>(plugin);
+        driver = std::make_unique<EditorDriver>(*editor, plugin);
+        driver->run(200);
+    }
+
+    // From now on the editor's clicks find programs only in a folder of our
+    // own, holding `program` (a script) when one is named.
+    void offerOnlyProgram(const std::string& program, const std::string& script)
+    {
+        const fs::path bin = fs::path(dir.path()) / "bin";
+        fs::create_directories(bin);
+        if (!program.empty()) {
+            std::ofstream(bin / program) << script;
+            chmod((bin / program).c_str(), 0755);
+        }
+        clickPath = bin.string();
+    }
+
+    // A click on the editor, with the PATH a dialog program is looked up in
+    // while the editor handles it (the test's own helpers need the usual one).
+    void click(Point button)
+    {
+        if (!clickPath.empty())
+            setenv("PATH", clickPath.c_str(), 1);
+        driver->click(button.x, button.y);
+        setenv("PATH", savedPath.c_str(), 1);
+    }
+
+    void loadAndGenerate()
+    {
+        setState(plugin, "source", song);
+        ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzReady; }));
+        setState(plugin, "generate", "1");
+        ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzGenerated; }, 60000)) << readInfo(plugin).message;
+        driver->run(300);
+    }
+
+    // Presses a button and waits for a dialog titled `title`; 0 when none came.
+    unsigned long openDialog(Point button, const char* title, int timeoutMs = 15000)
+    {
+        click(button);
+        unsigned long window = 0;
+        driver->runUntil([&] { return (window = hzwin::waitForWindow(title, 200)) != 0; }, timeoutMs);
+        return window;
+    }
+
+    void waitForDialogToClose(const char* title)
+    {
+        EXPECT_TRUE(driver->runUntil([&] { return !hzwin::windowExists(title); }, 10000)) << title;
+        driver->run(300);
+    }
+
+    // The pixels of the status panel's text and of the footer line.
+    std::vector<uint32_t> statusPixels()
+    {
+        const ScreenImage image = editor->capture();
+        std::vector<uint32_t> pixels;
+        for (const auto& rows : {std::make_pair(kStatusTop, kStatusBottom), std::make_pair(kFooterTop, kFooterBottom)})
+            for (int y = driver->py(rows.first); y < driver->py(rows.second); ++y)
+                for (int x = driver->px(kStatusLeft); x < driver->px(kStatusRight); ++x)
+                    pixels.push_back(image.pixel(x, y));
+        return pixels;
+    }
+
+    static std::unique_ptr<hzwin::DesktopPortal> bus;
+    std::string savedPath;
+    std::string clickPath;
+    fs::path savedFolder;
+    TempDir dir;
+    std::string song = dir.file("tema uno.wav");
+    TestHost host;
+    ClapInstance plugin{clapModuleUnderTest(), host};
+    std::unique_ptr<EditorSession> editor;
+    std::unique_ptr<EditorDriver> driver;
+};
+
+std::unique_ptr<hzwin::DesktopPortal> EditorSaveFallback::bus;
+
+TEST_F(EditorSaveFallback, ZenityStandsInForTheMissingPortal)
+{
+    ASSERT_EQ(std::system("command -v zenity >/dev/null"), 0) << "zenity is not installed";
+    loadAndGenerate();
+
+    // Cancelled: nothing happens.
+    unsigned long dialog = openDialog(kExportCutsButton, kCutsTitle);
+    ASSERT_NE(dialog, 0u) << "no cuts dialog appeared";
+    ASSERT_TRUE(hzwin::cancelDialog(dialog));
+    waitForDialogToClose(kCutsTitle);
+    EXPECT_EQ(driver->status(), kHzGenerated);
+
+    // Accepted as it opened: the suggested name in the working folder.
+    dialog = openDialog(kExportWavButton, kExportTitle);
+    ASSERT_NE(dialog, 0u) << "no WAV dialog appeared";
+    EXPECT_TRUE(hzwin::acceptDialog(dialog, kExportTitle));
+    waitForDialogToClose(kExportTitle);
+    ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzExported; }, 20000)) << readInfo(plugin).message;
+    EXPECT_TRUE(fs::is_regular_file(dir.file("Halvorn-Zandorelle.wav")));
+
+    // A typed name with accents and URI characters, in a folder with an accent.
+    const std::string cuts = dir.file("Música/Cortes ñandú ¿sí? ¡ya! 50% #3");
+    fs::create_directory(dir.file("Música"));
+    dialog = openDialog(kExportCutsButton, kCutsTitle);
+    ASSERT_NE(dialog, 0u) << "no cuts dialog appeared";
+    ASSERT_TRUE(hzwin::typePathIntoDialog(dialog, kCutsTitle, cuts, false));
+    waitForDialogToClose(kCutsTitle);
+    EXPECT_TRUE(driver->runUntil([&] { return fs::is_regular_file(cuts + "/Corte-1.wav"); }, 20000))
+        << readInfo(plugin).message;
+    // Only the song, the WAV export and the folder holding the cuts.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}
+
+TEST_F(EditorSaveFallback, DragOutButtonAsksZenityWhereToSave)
+{
+    ASSERT_EQ(std::system("command -v zenity >/dev/null"), 0) << "zenity is not installed";
+    setState(plugin, "source", song);
+    ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzReady; }));
+
+    // Generates first; the save dialog opens once the set is ready.
+    click(kDragOutButton);
+    unsigned long dialog = 0;
+    ASSERT_TRUE(driver->runUntil([&] { return (dialog = hzwin::waitForWindow(kExportTitle, 200)) != 0; }, 60000))
+        << readInfo(plugin).message;
+    const std::string wav = dir.file("para arrastrar ¿ñ?.wav");
+    ASSERT_TRUE(hzwin::typePathIntoDialog(dialog, kExportTitle, wav, false));
+    waitForDialogToClose(kExportTitle);
+
+    ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzExported; }, 20000)) << readInfo(plugin).message;
+    EXPECT_TRUE(fs::is_regular_file(wav));
+    driver->run(200);
+    EXPECT_EQ(editor->capture().pixel(driver->px(565.0f), driver->py(518.0f)), kHighlightedButton);
+}
+
+TEST_F(EditorSaveFallback, KdialogWhenZenityIsMissing)
+{
+    // A stand-in for kdialog that records its arguments and answers with a
+    // path without suffix.
+    const std::string arguments = dir.file("kdialog-arguments");
+    const std::string chosen = dir.file("Exportación ñ #1");
+    offerOnlyProgram("kdialog", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + arguments + "'\nprintf '%s\\n' '" + chosen + "'\n");
+    loadAndGenerate();
+
+    click(kExportWavButton);
+    ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzExported; }, 20000)) << readInfo(plugin).message;
+    EXPECT_TRUE(fs::is_regular_file(chosen + ".wav"));
+
+    std::ifstream recorded(arguments);
+    std::stringstream text;
+    text << recorded.rdbuf();
+    EXPECT_EQ(text.str(), "--title\nExportar propuesta WAV\n--getsavefilename\n" + fs::current_path().string() +
+                              "/Halvorn-Zandorelle.wav\n");
+}
+
+TEST_F(EditorSaveFallback, WithoutAnyDialogProgramTheStatusLineSaysSo)
+{
+    offerOnlyProgram("", "");
+    loadAndGenerate();
+    const std::string stateBefore = plugin.saveState();
+
+    const struct {
+        Point button;
+        const char* title;
+    } buttons[] = {{kExportWavButton, kExportTitle}, {kExportCutsButton, kCutsTitle}, {kDragOutButton, kExportTitle}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.title);
+        openEditor();
+        const std::vector<uint32_t> before = statusPixels();
+        EXPECT_EQ(openDialog(b.button, b.title, 1500), 0u) << "a dialog appeared";
+        EXPECT_NE(statusPixels(), before) << "the status line did not change";
+        // The message stays while the plug-in says nothing new.
+        const std::vector<uint32_t> shown = statusPixels();
+        driver->run(500);
+        EXPECT_EQ(statusPixels(), shown);
+    }
+
+    EXPECT_EQ(plugin.saveState(), stateBefore);
+    EXPECT_EQ(driver->status(), kHzGenerated);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2); // song, bin
+}
+
+} // namespace
