@@ -126,15 +126,14 @@ protected:
 
     std::string expectedUri() const
     {
-        return "file://" + dir.path() + "/Sesion%20100%25/mi%20loop%20%231.wav\r\n";
+        return "file://" + dir.path() + "/Sesi%C3%B3n%20100%25/mi%20loop%20%231.wav\r\n";
     }
 
     static std::unique_ptr<hzwin::DesktopPortal> portal;
     TempDir dir;
     std::string song = dir.file("tema.wav");
-    // Spaces, '%' and '#', each escaped in the URI. (Accents do not get through
-    // the save dialog's answer yet; the drag tests cover them with startFileDrag.)
-    std::string folder = dir.file("Sesion 100%");
+    // An accent, spaces, '%' and '#', each escaped in the URI.
+    std::string folder = dir.file("Sesión 100%");
     std::string exported = folder + "/mi loop #1.wav";
     TestHost host;
     ClapInstance plugin {clapModuleUnderTest(), host};
