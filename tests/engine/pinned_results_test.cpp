@@ -20,6 +20,7 @@
 
 #include "engine/audio_import.h"
 #include "engine/generated_set.h"
+#include "engine/proposals.h"
 #include "engine/stretch.h"
 #include "tests/engine/test_files.h"
 #include "tests/engine/test_mp3.h"
@@ -631,6 +632,66 @@ TEST(PinnedResults, GeneratedSets) {
         for (const double ratio : {0.75, 1.5}) {
             const std::string name = "stretch " + std::to_string(frames) + " frames, ratio " + std::to_string(ratio);
             expectPinned(kGenerationPins, name, describe(ensemble::stretchAndTranspose(clip, ratio, 2.0f, nullptr)));
+        }
+    }
+}
+
+// The level check works in lanes of eight samples with a scalar rest: a
+// non-finite sample or the peak is found wherever it sits, in variants of
+// any length, and the scaling reaches every sample.
+TEST(PinnedResults, LevelCheckSeesEverySample) {
+    for (size_t length : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u}) {
+        for (size_t at = 0; at < length; ++at) {
+            SCOPED_TRACE("length " + std::to_string(length) + ", at " + std::to_string(at));
+            auto makeSet = [&] {
+                ensemble::GeneratedSet set;
+                for (ensemble::Audio& v : set.variants)
+                    v.samples.assign(length, 0.25f);
+                set.pads.resize(2);
+                for (ensemble::Audio& p : set.pads)
+                    p.samples.assign(length, -0.5f);
+                return set;
+            };
+            for (size_t variant = 0; variant < 4; variant += 3) {
+                ensemble::GeneratedSet set = makeSet();
+                set.variants[variant].samples[at] = std::numeric_limits<float>::quiet_NaN();
+                EXPECT_THROW(ensemble::checkAndLimitLevel(set), std::runtime_error);
+                set = makeSet();
+                set.variants[variant].samples[at] = -std::numeric_limits<float>::infinity();
+                EXPECT_THROW(ensemble::checkAndLimitLevel(set), std::runtime_error);
+            }
+            ensemble::GeneratedSet set = makeSet();
+            set.pads[1].samples[at] = -1.96f;
+            set.variants[2].samples[at] = std::nextafter(1.96f, 0.0f);
+            ensemble::checkAndLimitLevel(set);
+            EXPECT_EQ(set.pads[1].samples[at], -1.96f * (0.98f / 1.96f));
+            for (const ensemble::Audio& v : set.variants) {
+                for (size_t i = 0; i < length; ++i) {
+                    if (!(&v == &set.variants[2] && i == at)) {
+                        ASSERT_EQ(v.samples[i], 0.25f * (0.98f / 1.96f));
+                    }
+                }
+            }
+            EXPECT_EQ(set.pads[0].samples[length - 1], -0.5f * (0.98f / 1.96f));
+        }
+    }
+}
+
+// Moving the clip in gives the same result as passing it by reference; with
+// ratio 1 and 0 semitones the very samples come back.
+TEST(PinnedResults, StretchOfAMovedClip) {
+    const ensemble::Audio clip = musicLike(44100, 0.5);
+    for (const double ratio : {1.0, 1.3}) {
+        const ensemble::Audio byReference = ensemble::stretchAndTranspose(clip, ratio, ratio == 1.0 ? 0.0f : -4.0f, nullptr);
+        ensemble::Audio moved = clip;
+        const float* storage = moved.samples.data();
+        const ensemble::Audio byMove =
+            ensemble::stretchAndTranspose(std::move(moved), ratio, ratio == 1.0 ? 0.0f : -4.0f, nullptr);
+        EXPECT_EQ(byMove.sampleRate, byReference.sampleRate);
+        EXPECT_EQ(byMove.samples, byReference.samples);
+        if (ratio == 1.0) {
+            EXPECT_EQ(byMove.samples, clip.samples);
+            EXPECT_EQ(byMove.samples.data(), storage); // handed back, not copied
         }
     }
 }
