@@ -2,17 +2,30 @@
 // Import and export timings: a 10-minute 44.1 kHz stereo song as MP3 and as
 // 24-bit WAV, and a 64-second 48 kHz export. The MP3 is made with the lame
 // command-line encoder; its encoding time is not measured.
+//
+// Each load is timed beside a reference measured in the same run (median of
+// paired runs, order alternating), and printed with the ratio of the two:
+// - MP3: a minimal libmpg123 decode of the same file (same 16-bit output and
+//   gapless setting) into a float buffer reserved from mpg123_length;
+// - WAV: reading the same file in 1 MiB pieces and converting each piece
+//   into a float buffer allocated once.
+// The peak memory each load adds is measured in a child process.
+#include <mpg123.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "engine/audio_import.h"
 #include "engine/wav_writer.h"
 
@@ -54,9 +67,107 @@ double bestOfMs(int runs, F body) {
     return best;
 }
 
+// A float buffer that is allocated but not filled (what a decoder writing
+// straight into its output has).
+struct FloatBuffer {
+    std::unique_ptr<float[]> data;
+    size_t size = 0, capacity = 0;
+    void reserve(size_t n) {
+        if (n <= capacity)
+            return;
+        std::unique_ptr<float[]> bigger(new float[n]);
+        if (size > 0)
+            std::memcpy(bigger.get(), data.get(), size * sizeof(float));
+        data = std::move(bigger);
+        capacity = n;
+    }
+};
+
+// The MP3 reference: libmpg123 opens the file itself, decodes to 16-bit with
+// the same settings as the engine, and each block is converted into a float
+// buffer reserved from the length libmpg123 reports.
+size_t referenceMp3(const std::string& path) {
+    mpg123_handle* mh = mpg123_new(nullptr, nullptr);
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
+    mpg123_format_none(mh);
+    const long* rates = nullptr;
+    size_t count = 0;
+    mpg123_rates(&rates, &count);
+    for (size_t i = 0; i < count; ++i)
+        mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    if (mpg123_open(mh, path.c_str()) != MPG123_OK)
+        throw std::runtime_error("reference: mpg123_open failed");
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    mpg123_getformat(mh, &rate, &channels, &encoding);
+    FloatBuffer out;
+    const off_t length = mpg123_length(mh);
+    out.reserve(length > 0 ? static_cast<size_t>(length) * 2 + 8192 : size_t{1} << 20);
+    int16_t block[8192];
+    for (;;) {
+        size_t bytes = 0;
+        const int rc = mpg123_read(mh, block, sizeof block, &bytes);
+        const size_t n = bytes / 2;
+        const size_t frames = n / static_cast<size_t>(channels);
+        if (out.size + 2 * frames > out.capacity)
+            out.reserve(2 * out.capacity);
+        float* dst = out.data.get() + out.size;
+        if (channels == 2) {
+            for (size_t k = 0; k < n; ++k)
+                dst[k] = static_cast<float>(block[k]) / 32768.0f;
+        } else {
+            for (size_t k = 0; k < n; ++k)
+                dst[2 * k] = dst[2 * k + 1] = static_cast<float>(block[k]) / 32768.0f;
+        }
+        out.size += 2 * frames;
+        if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT)
+            break;
+    }
+    mpg123_close(mh);
+    mpg123_delete(mh);
+    return out.size / 2;
+}
+
+// The WAV reference: the file written by writeWav24 (a 44-byte header), read
+// in 1 MiB pieces, each converted from 24-bit into a float buffer allocated
+// once at its final size.
+size_t referenceWav24(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        throw std::runtime_error("reference: cannot open");
+    uint8_t header[44];
+    if (std::fread(header, 1, 44, f) != 44)
+        throw std::runtime_error("reference: short header");
+    const uint32_t dataBytes = uint32_t(header[40]) | (uint32_t(header[41]) << 8) | (uint32_t(header[42]) << 16) |
+                               (uint32_t(header[43]) << 24);
+    const size_t samples = dataBytes / 3;
+    std::unique_ptr<float[]> out(new float[samples]);
+    constexpr size_t kPiece = 1 << 20; // a multiple of 3 bytes is kept per piece
+    std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece]);
+    size_t done = 0;
+    while (done < samples) {
+        const size_t want = std::min((kPiece / 3), samples - done) * 3;
+        if (std::fread(piece.get(), 1, want, f) != want)
+            throw std::runtime_error("reference: short read");
+        const uint8_t* p = piece.get();
+        float* dst = out.get() + done;
+        const size_t n = want / 3;
+        for (size_t k = 0; k < n; ++k, p += 3) {
+            int32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
+            if (v & 0x800000)
+                v -= 0x1000000;
+            dst[k] = static_cast<float>(v / 8388608.0);
+        }
+        done += n;
+    }
+    std::fclose(f);
+    return samples / 2;
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     std::string folder = (std::filesystem::temp_directory_path() / "hz-bench-XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr)
         return 1;
@@ -65,22 +176,49 @@ int main() {
     int rc = 0;
     try {
         const double songSeconds = 600.0;
-        const ensemble::Audio song = makeSong(44100, 44100 * 600);
-        writeRaw16(raw, song);
-        const std::string cmd = "lame --quiet -r --bitwidth 16 --signed --little-endian -s 44.1 -m j -b 192 '" +
-                                raw + "' '" + mp3 + "' 2>/dev/null";
-        if (std::system(cmd.c_str()) != 0)
-            throw std::runtime_error("lame failed");
-        std::filesystem::remove(raw);
-        ensemble::writeWav24(wav, song, 1.0f);
+        {
+            const ensemble::Audio song = makeSong(44100, 44100 * 600);
+            writeRaw16(raw, song);
+            const std::string cmd = "lame --quiet -r --bitwidth 16 --signed --little-endian -s 44.1 -m j -b 192 '" +
+                                    raw + "' '" + mp3 + "' 2>/dev/null";
+            if (std::system(cmd.c_str()) != 0)
+                throw std::runtime_error("lame failed");
+            std::filesystem::remove(raw);
+            ensemble::writeWav24(wav, song, 1.0f);
+        }
+        std::printf("median of %d paired runs (order alternating); ratio = median of per-pair ratios\n", pairs);
 
-        size_t frames = 0;
-        const double mp3Ms = bestOfMs(3, [&] { frames = ensemble::loadAudioFile(mp3).frames(); });
-        std::printf("load 10-min 44.1 kHz stereo MP3 (192 kbps, %.1f MB): %8.1f ms  (%.0fx real time, %zu frames)\n",
-                    double(std::filesystem::file_size(mp3)) / 1e6, mp3Ms, songSeconds * 1000.0 / mp3Ms, frames);
-        const double wavMs = bestOfMs(3, [&] { frames = ensemble::loadAudioFile(wav).frames(); });
-        std::printf("load 10-min 44.1 kHz stereo 24-bit WAV (%.1f MB):  %8.1f ms  (%.0fx real time, %zu frames)\n",
-                    double(std::filesystem::file_size(wav)) / 1e6, wavMs, songSeconds * 1000.0 / wavMs, frames);
+        size_t frames = 0, refFrames = 0;
+        const hzbench::Paired m = hzbench::pairedRuns(
+            pairs, [&] { frames = ensemble::loadAudioFile(mp3).frames(); }, [&] { refFrames = referenceMp3(mp3); });
+        if (frames != refFrames)
+            throw std::runtime_error("MP3 reference decoded another length");
+        std::printf("10-min 44.1 kHz stereo MP3, 192 kbps, %.1f MB, %zu frames (%.0fx real time)\n",
+                    double(std::filesystem::file_size(mp3)) / 1e6, frames, songSeconds * 1000.0 / m.figureMs);
+        hzbench::printPaired("  MP3 load", m, "reference: minimal libmpg123 decode", 1.2);
+
+        const hzbench::Paired w = hzbench::pairedRuns(
+            pairs, [&] { frames = ensemble::loadAudioFile(wav).frames(); }, [&] { refFrames = referenceWav24(wav); });
+        if (frames != refFrames)
+            throw std::runtime_error("WAV reference read another length");
+        std::printf("10-min 44.1 kHz stereo 24-bit WAV, %.1f MB, %zu frames (%.0fx real time)\n",
+                    double(std::filesystem::file_size(wav)) / 1e6, frames, songSeconds * 1000.0 / w.figureMs);
+        hzbench::printPaired("  WAV load", w, "reference: 1 MiB pieces, converted", 1.2);
+
+        const long long outputBytes = static_cast<long long>(frames) * 2 * sizeof(float);
+        const long long mp3Peak = hzbench::peakAddedBytes([&] { ensemble::loadAudioFile(mp3); });
+        const long long mp3RefPeak = hzbench::peakAddedBytes([&] { referenceMp3(mp3); });
+        const long long wavPeak = hzbench::peakAddedBytes([&] { ensemble::loadAudioFile(wav); });
+        const long long wavRefPeak = hzbench::peakAddedBytes([&] { referenceWav24(wav); });
+        std::printf("peak memory added by one load (output %.1f MB):\n", hzbench::mb(outputBytes));
+        std::printf("  MP3 load %8.1f MB = output + %6.1f MB   (reference %8.1f MB = output + %6.1f MB)\n",
+                    hzbench::mb(mp3Peak), hzbench::mb(mp3Peak - outputBytes), hzbench::mb(mp3RefPeak),
+                    hzbench::mb(mp3RefPeak - outputBytes));
+        const long long wavExtra = wavPeak - outputBytes;
+        std::printf("  WAV load %8.1f MB = output + %6.1f MB   (reference %8.1f MB = output + %6.1f MB)"
+                    "   target: output + 16 MB at most: %s\n",
+                    hzbench::mb(wavPeak), hzbench::mb(wavExtra), hzbench::mb(wavRefPeak),
+                    hzbench::mb(wavRefPeak - outputBytes), wavPeak >= 0 && wavExtra <= 16000000 ? "met" : "NOT MET");
 
         const ensemble::Audio take = makeSong(48000, 48000 * 64);
         const double writeMs = bestOfMs(5, [&] { ensemble::writeWav24(out, take, 0.5f); });

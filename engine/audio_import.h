@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,5 +15,6 @@ Audio loadAudioFile(const std::string& path);
 
 // Decodes a whole MP3 file held in memory at its own rate.
 Audio decodeMp3(const std::vector<uint8_t>& bytes);
+Audio decodeMp3(const uint8_t* bytes, size_t size);
 
 } // namespace ensemble

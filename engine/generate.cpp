@@ -45,7 +45,7 @@ GeneratedSet generateSet(const Audio& song, const ParamSnapshot& params,
         clip = resampleStereo(clip, kMaxRate);
 
     const double ratio = static_cast<double>(params.source_bpm / params.tempo);
-    clip = stretchAndTranspose(clip, ratio, params.pitch, cancel);
+    clip = stretchAndTranspose(std::move(clip), ratio, params.pitch, cancel);
 
     const uint64_t frames = clip.frames();
     const uint32_t rate = clip.sampleRate;
@@ -58,12 +58,14 @@ GeneratedSet generateSet(const Audio& song, const ParamSnapshot& params,
 
     const uint64_t fadeFrames = fadeFrameCount(params.fade, rate);
     GeneratedSet set;
-    set.variants[0] = clip;
-    applyEndFades(set.variants[0], fadeFrames);
-
     const int32_t slices = static_cast<int32_t>(params.slices);
     const uint32_t n = 4u << std::clamp(slices, 0, 2);
     set.pads = cutPads(clip, cutBoundaries(clip, n), fadeFrames, cancel);
+
+    // The cuts are taken from the clip without end fades; then the clip itself
+    // (not a copy) becomes the adapted version and gets them.
+    set.variants[0] = std::move(clip);
+    applyEndFades(set.variants[0], fadeFrames);
 
     addProposals(set, params, cancel, [progress](float percent) {
         if (progress != nullptr)

@@ -3,7 +3,8 @@
 // Output is forced to signed 16 bits at the stream's own rate (mpg123 never
 // resamples), so every value is a multiple of 1/32768. Tags at either end are
 // skipped and the encoder delay and padding of a LAME/Xing info frame are
-// trimmed (gapless decoding).
+// trimmed (gapless decoding). The output is reserved up front from the length
+// libmpg123 reports and each decoded block is appended to it whole.
 #include <sys/types.h>
 
 #include <mpg123.h>
@@ -22,6 +23,7 @@ namespace ensemble {
 namespace {
 
 constexpr size_t kBlockFrames = 4096;
+constexpr uint64_t kGrowthFrames = uint64_t{1} << 20; // the least the output grows by when it must
 
 const char* const kMsgInvalid = "MP3 invalido o danado.";
 const char* const kMsgUnsupported = "MP3 no admitido: mono/estereo, 16-96 kHz.";
@@ -98,12 +100,49 @@ Decoder openDecoder(MemoryStream& stream) {
     return mh;
 }
 
+// Frames the output is reserved for before decoding: libmpg123's length of
+// the track (exact with a LAME/Xing info frame, otherwise estimated from the
+// byte count) with a margin, never above the ten-minute limit; a guess when
+// it has none. The length only sizes the reservation: a wrong one changes no
+// sample and no limit.
+uint64_t expectedFrames(mpg123_handle* mh, uint64_t maxFrames) {
+    const off_t length = mpg123_length(mh);
+    if (length <= 0)
+        return std::min<uint64_t>(kGrowthFrames, maxFrames);
+    const uint64_t frames = static_cast<uint64_t>(length);
+    return std::min<uint64_t>(frames + frames / 64 + kBlockFrames, maxFrames);
+}
+
+void reserveFrames(Audio& out, uint64_t frames) {
+    out.samples.reserve(static_cast<size_t>(frames) * 2);
+}
+
+// Converts one block of 16-bit frames to stereo floats (mono feeds both
+// sides); true when a value is not finite or beyond 8, which 16-bit input
+// never gives but the check is kept as for every imported sample.
+template <size_t kChannels>
+bool convertBlock(const int16_t* block, size_t frames, float* out) {
+    bool bad = false;
+    for (size_t k = 0; k < frames; ++k) {
+        const float left = static_cast<float>(block[k * kChannels]) / 32768.0f;
+        const float right = static_cast<float>(block[k * kChannels + kChannels - 1]) / 32768.0f;
+        bad |= !(std::fabs(left) <= 8.0f) | !(std::fabs(right) <= 8.0f);
+        out[2 * k] = left;
+        out[2 * k + 1] = right;
+    }
+    return bad;
+}
+
 } // namespace
 
 Audio decodeMp3(const std::vector<uint8_t>& bytes) {
-    if (bytes.empty())
+    return decodeMp3(bytes.data(), bytes.size());
+}
+
+Audio decodeMp3(const uint8_t* bytes, size_t size) {
+    if (size == 0)
         throw std::runtime_error(kMsgInvalid);
-    MemoryStream stream{bytes.data(), bytes.size(), 0};
+    MemoryStream stream{bytes, size, 0};
     Decoder mh = openDecoder(stream);
 
     // The first frame decides the format; no decodable frame means no MP3.
@@ -118,7 +157,9 @@ Audio decodeMp3(const std::vector<uint8_t>& bytes) {
     out.sampleRate = static_cast<uint32_t>(rate);
     const uint64_t maxFrames = static_cast<uint64_t>(rate) * 600;
     const size_t channelCount = static_cast<size_t>(channels);
+    reserveFrames(out, expectedFrames(mh.get(), maxFrames));
     std::array<int16_t, kBlockFrames * 2> block{};
+    std::array<float, kBlockFrames * 2> converted{};
 
     for (;;) {
         size_t bytesDone = 0;
@@ -141,22 +182,23 @@ Audio decodeMp3(const std::vector<uint8_t>& bytes) {
         }
         if (out.frames() + frames > maxFrames)
             throw std::runtime_error(kMsgTooLong);
-        for (size_t k = 0; k < frames; ++k) {
-            const size_t left = k * channelCount;
-            const size_t right = channels == 2 ? left + 1 : left;
-            for (size_t idx : {left, right}) {
-                const float v = static_cast<float>(block[idx]) / 32768.0f;
-                if (!std::isfinite(v) || std::fabs(v) > 8.0f)
-                    throw std::runtime_error(kMsgBadValue);
-                out.samples.push_back(v);
-            }
-        }
+        const bool bad = channels == 2 ? convertBlock<2>(block.data(), frames, converted.data())
+                                       : convertBlock<1>(block.data(), frames, converted.data());
+        if (bad)
+            throw std::runtime_error(kMsgBadValue);
+        if (out.samples.size() + 2 * frames > out.samples.capacity())
+            reserveFrames(out, std::min(2 * out.frames() + kGrowthFrames, maxFrames)); // the length was underestimated
+        out.samples.insert(out.samples.end(), converted.data(), converted.data() + 2 * frames);
         if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT)
             break; // the end, or a rest that cannot be decoded: keep what came before
     }
 
     if (out.frames() < static_cast<uint64_t>(rate) / 10)
         throw std::runtime_error(kMsgTooShort);
+    // Unused reserved memory is never touched, so it costs no resident memory;
+    // only a reservation more than twice what was decoded is given back.
+    if (out.samples.capacity() - out.samples.size() > out.samples.size() + 2 * kGrowthFrames)
+        out.samples.shrink_to_fit();
     return out;
 }
 

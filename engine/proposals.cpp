@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <utility>
@@ -48,10 +49,20 @@ void repeatPrevious(std::vector<uint32_t>& order, size_t first)
         order[k] = order[k - 1];
 }
 
-void placePieces(Audio& out, const std::vector<Audio>& pads, const std::vector<uint32_t>& order,
-                 int32_t mode, float lengthPercent, uint64_t fadeFrames)
+constexpr size_t kStageFrames = 2048; // frames computed before they are appended
+
+// Builds a proposal of F frames in one pass, slot by slot: silence where no
+// piece is placed (before a piece's offset, after it, or a whole slot), and
+// the beginning of the slot's pad with its own fades where one is. Nothing is
+// written twice.
+void buildProposal(Audio& out, uint64_t F, const std::vector<Audio>& pads, const std::vector<uint32_t>& order,
+                   int32_t mode, float lengthPercent, uint64_t fadeFrames)
 {
-    const uint64_t F = out.frames();
+    std::vector<float>& samples = out.samples;
+    samples.clear();
+    samples.reserve(static_cast<size_t>(2 * F));
+    auto silence = [&samples](uint64_t frames) { samples.insert(samples.end(), static_cast<size_t>(2 * frames), 0.0f); };
+    float stage[2 * kStageFrames];
     const uint64_t n = order.size();
     for (uint64_t k = 0; k < n; ++k) {
         const uint64_t start = (F * k) / n;
@@ -61,18 +72,85 @@ void placePieces(Audio& out, const std::vector<Audio>& pads, const std::vector<u
         const uint64_t cmax = static_cast<uint64_t>(static_cast<float>(usable) * lengthPercent * 0.01f);
         const uint64_t offset = mode == kModeContratiempo ? usable / 4 : 0;
         const uint64_t count = std::min(usable - offset, cmax);
-        if (count == 0)
+        if (count == 0) {
+            silence(slot);
             continue;
+        }
+        silence(offset);
         const uint64_t fl = std::min(count / 2, fadeFrames);
         const float flF = static_cast<float>(fl);
         const float* src = pad.samples.data();
-        float* dst = out.samples.data() + 2 * (start + offset);
-        for (uint64_t l = 0; l < count; ++l) {
-            const float g = fl == 0 ? 1.0f : std::min(static_cast<float>(std::min(l, count - 1 - l)) / flF, 1.0f);
-            dst[2 * l] = src[2 * l] * g;
-            dst[2 * l + 1] = src[2 * l + 1] * g;
+        for (uint64_t first = 0; first < count; first += kStageFrames) {
+            const uint64_t m = std::min<uint64_t>(kStageFrames, count - first);
+            const float* in = src + 2 * first;
+            if (first >= fl && first + m <= count - fl) {
+                // Between the fades the gain below is exactly 1 (min(l, count - 1 - l) >= fl).
+                for (uint64_t i = 0; i < 2 * m; ++i)
+                    stage[i] = in[i] * 1.0f;
+            } else {
+                for (uint64_t i = 0; i < m; ++i) {
+                    const uint64_t l = first + i;
+                    const float g =
+                        fl == 0 ? 1.0f : std::min(static_cast<float>(std::min(l, count - 1 - l)) / flF, 1.0f);
+                    stage[2 * i] = in[2 * i] * g;
+                    stage[2 * i + 1] = in[2 * i + 1] * g;
+                }
+            }
+            samples.insert(samples.end(), stage, stage + 2 * m);
         }
+        silence(slot - offset - count);
     }
+}
+
+// Lanes of independent running maxima: the same maximum as one running
+// std::max over every sample (a NaN never wins a comparison either way), in
+// a form the compiler can vectorise.
+constexpr size_t kLanes = 8;
+
+struct Peak {
+    float lane[kLanes] = {};
+
+    void add(const float* x, size_t n) {
+        size_t i = 0;
+        for (; i + kLanes <= n; i += kLanes)
+            for (size_t j = 0; j < kLanes; ++j)
+                lane[j] = std::max(lane[j], std::fabs(x[i + j]));
+        for (; i < n; ++i)
+            lane[0] = std::max(lane[0], std::fabs(x[i]));
+    }
+
+    float value() const {
+        float peak = 0.0f;
+        for (float v : lane)
+            peak = std::max(peak, v);
+        return peak;
+    }
+};
+
+// True when every sample is finite (lanes of flags, as for the peak).
+bool allFinite(const float* x, size_t n) {
+    bool bad[kLanes] = {};
+    size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+        for (size_t j = 0; j < kLanes; ++j)
+            bad[j] |= !(std::fabs(x[i + j]) <= std::numeric_limits<float>::max());
+    bool any = false;
+    for (; i < n; ++i)
+        any |= !std::isfinite(x[i]);
+    for (bool b : bad)
+        any |= b;
+    return !any;
+}
+
+void scale(std::vector<float>& v, float factor) {
+    float* x = v.data();
+    const size_t n = v.size();
+    size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+        for (size_t j = 0; j < kLanes; ++j)
+            x[i + j] *= factor;
+    for (; i < n; ++i)
+        x[i] *= factor;
 }
 
 } // namespace
@@ -115,9 +193,8 @@ void addProposals(GeneratedSet& set, const ParamSnapshot& params, const std::ato
         throwIfCancelled(cancel);
         Audio& proposal = set.variants[static_cast<size_t>(i)];
         proposal.sampleRate = adapted.sampleRate;
-        proposal.samples.assign(adapted.samples.size(), 0.0f);
         std::vector<uint32_t> order = proposalOrder(mode, i, n, seed);
-        placePieces(proposal, set.pads, order, mode, params.length, fadeFrames);
+        buildProposal(proposal, adapted.frames(), set.pads, order, mode, params.length, fadeFrames);
         if (report)
             report(25.0f * static_cast<float>(i) + 25.0f);
         set.orders[static_cast<size_t>(i)] = std::move(order);
@@ -126,32 +203,25 @@ void addProposals(GeneratedSet& set, const ParamSnapshot& params, const std::ato
 
 void checkAndLimitLevel(GeneratedSet& set)
 {
-    for (const Audio& v : set.variants)
-        for (float x : v.samples)
-            if (!std::isfinite(x))
-                throw std::runtime_error("Resultado de audio invalido.");
-
-    float peak = 0.0f;
-    auto measure = [&peak](const Audio& a) {
-        for (float x : a.samples)
-            peak = std::max(peak, std::fabs(x));
-    };
-    for (const Audio& v : set.variants)
-        measure(v);
+    // Every variant is tested before anything is scaled; the peak is measured
+    // in the same pass.
+    Peak peak;
+    for (const Audio& v : set.variants) {
+        if (!allFinite(v.samples.data(), v.samples.size()))
+            throw std::runtime_error("Resultado de audio invalido.");
+        peak.add(v.samples.data(), v.samples.size());
+    }
     for (const Audio& p : set.pads)
-        measure(p);
-    if (!(peak > 0.98f))
+        peak.add(p.samples.data(), p.samples.size());
+    const float highest = peak.value();
+    if (!(highest > 0.98f))
         return;
 
-    const float scale = 0.98f / peak;
-    auto apply = [scale](Audio& a) {
-        for (float& x : a.samples)
-            x *= scale;
-    };
+    const float factor = 0.98f / highest;
     for (Audio& v : set.variants)
-        apply(v);
+        scale(v.samples, factor);
     for (Audio& p : set.pads)
-        apply(p);
+        scale(p.samples, factor);
 }
 
 } // namespace ensemble

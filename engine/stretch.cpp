@@ -2,14 +2,16 @@
 // Time stretching and transposition of the selected fragment.
 //
 // stretchAndTranspose owns everything the rest of the engine relies on
-// (argument checks, the untouched copy, the exact output length, alignment
+// (argument checks, the untouched input, the exact output length, alignment
 // with the input's start, the finite-sample check); runRubberBand() below is
 // the only code that knows the stretching library, so another one can be put
 // in its place without touching the rest.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <rubberband/RubberBandStretcher.h>
@@ -23,10 +25,9 @@ namespace {
 
 constexpr size_t kBlockFrames = 1024;
 
-struct Channels {
-    std::vector<float> left;
-    std::vector<float> right;
-};
+constexpr RubberBand::RubberBandStretcher::Options kOptions =
+    RubberBand::RubberBandStretcher::OptionProcessOffline | RubberBand::RubberBandStretcher::OptionEngineFiner
+    | RubberBand::RubberBandStretcher::OptionThreadingNever;
 
 // The nearest fraction p/q with q <= maxDen (continued fractions with
 // semiconvergents). Rubber Band's R3 engine builds its resampler from the
@@ -60,65 +61,82 @@ double nearestFraction(double x, long long maxDen)
     return static_cast<double>(p1) / static_cast<double>(q1);
 }
 
+double pitchScaleFor(float semitones)
+{
+    return nearestFraction(std::pow(2.0, static_cast<double>(semitones) / 12.0), 10000);
+}
+
 // Rubber Band R3 in offline mode: it studies the whole input first and removes
 // its own start delay, so its output starts where the input starts and has
 // frames * ratio frames (inputs of a few frames may give none at all). Both passes go in 1024-frame
 // blocks with a cancel poll before each; larger process blocks lose output
 // when transposing in Rubber Band 3.1.2. The library decides how many frames
 // each retrieve() gives; the caller fixes the total.
-Channels runRubberBand(const Channels& in, uint32_t rate, double ratio, double pitchScale,
-                       const std::atomic<bool>* cancel)
+//
+// The interleaved input is split into channels one block at a time (no
+// channel copy of the whole clip), and each retrieve()'s output is handed to
+// deliver(left, right, frames) as it comes.
+template <class Deliver>
+void runRubberBand(const Audio& in, double ratio, double pitchScale, const std::atomic<bool>* cancel,
+                   Deliver&& deliver)
 {
     using RubberBand::RubberBandStretcher;
-    const size_t frames = in.left.size();
-    auto stretcher = std::make_unique<RubberBandStretcher>(
-        rate, 2,
-        RubberBandStretcher::OptionProcessOffline | RubberBandStretcher::OptionEngineFiner
-            | RubberBandStretcher::OptionThreadingNever,
-        ratio, pitchScale);
+    const size_t frames = in.frames();
+    auto stretcher = std::make_unique<RubberBandStretcher>(in.sampleRate, 2, kOptions, ratio, pitchScale);
     stretcher->setExpectedInputDuration(frames);
     stretcher->setMaxProcessSize(kBlockFrames);
+
+    std::vector<float> inLeft(kBlockFrames), inRight(kBlockFrames);
+    const float* const block[2] = {inLeft.data(), inRight.data()};
+    auto split = [&](size_t first, size_t count) {
+        const float* src = in.samples.data() + 2 * first;
+        for (size_t i = 0; i < count; ++i) {
+            inLeft[i] = src[2 * i];
+            inRight[i] = src[2 * i + 1];
+        }
+    };
 
     for (size_t p = 0; p < frames; p += kBlockFrames) {
         throwIfCancelled(cancel);
         const size_t count = std::min(kBlockFrames, frames - p);
-        const float* const block[2] = {in.left.data() + p, in.right.data() + p};
+        split(p, count);
         stretcher->study(block, count, p + count == frames);
     }
 
-    Channels out;
+    std::vector<float> outLeft, outRight;
     auto collect = [&] {
         for (int avail = stretcher->available(); avail > 0; avail = stretcher->available()) {
-            const size_t have = out.left.size();
-            out.left.resize(have + static_cast<size_t>(avail));
-            out.right.resize(have + static_cast<size_t>(avail));
-            float* const dest[2] = {out.left.data() + have, out.right.data() + have};
-            const size_t got = stretcher->retrieve(dest, static_cast<size_t>(avail));
-            out.left.resize(have + got);
-            out.right.resize(have + got);
+            const size_t want = static_cast<size_t>(avail);
+            if (outLeft.size() < want) {
+                outLeft.resize(want);
+                outRight.resize(want);
+            }
+            float* const dest[2] = {outLeft.data(), outRight.data()};
+            const size_t got = stretcher->retrieve(dest, want);
+            deliver(outLeft.data(), outRight.data(), got);
         }
     };
     for (size_t p = 0; p < frames; p += kBlockFrames) {
         throwIfCancelled(cancel);
         const size_t count = std::min(kBlockFrames, frames - p);
-        const float* const block[2] = {in.left.data() + p, in.right.data() + p};
+        split(p, count);
         stretcher->process(block, count, p + count == frames);
         collect();
     }
-    return out;
 }
 
-} // namespace
-
-Audio stretchAndTranspose(const Audio& audio, double ratio, float semitones, const std::atomic<bool>* cancel)
+// The argument checks; true when the call changes nothing.
+bool isIdentity(double ratio, float semitones)
 {
     if (ratio < 0.5 || ratio > 2.0)
         throw std::runtime_error("Usa una relacion de tempo entre 0.5 y 2; prueba mitad/doble BPM.");
     if (!std::isfinite(ratio) || !std::isfinite(semitones))
         throw std::runtime_error("Tempo o tono invalido.");
-    if (std::fabs(ratio - 1.0) < 1e-8 && std::fabs(static_cast<double>(semitones)) < 1e-8)
-        return audio;
+    return std::fabs(ratio - 1.0) < 1e-8 && std::fabs(static_cast<double>(semitones)) < 1e-8;
+}
 
+Audio stretch(const Audio& audio, double ratio, float semitones, const std::atomic<bool>* cancel)
+{
     const size_t frames = audio.frames();
     const size_t outFrames = static_cast<size_t>(std::llround(static_cast<double>(frames) * ratio));
 
@@ -127,33 +145,53 @@ Audio stretchAndTranspose(const Audio& audio, double ratio, float semitones, con
     if (frames == 0)
         return result;
 
-    Channels in;
-    in.left.resize(frames);
-    in.right.resize(frames);
-    for (size_t i = 0; i < frames; ++i) {
-        in.left[i] = audio.samples[2 * i];
-        in.right[i] = audio.samples[2 * i + 1];
-    }
-    const double pitchScale =
-        nearestFraction(std::pow(2.0, static_cast<double>(semitones) / 12.0), 10000);
-    Channels out = runRubberBand(in, audio.sampleRate, ratio, pitchScale, cancel);
-
-    // The library's total is normally already exact; should it differ (it gives
-    // nothing for an input of a few frames), the tail is trimmed or completed
-    // with silence so that the length is always exactly llround(frames * ratio).
-    out.left.resize(outFrames, 0.0f);
-    out.right.resize(outFrames, 0.0f);
-
-    result.samples.resize(2 * outFrames);
-    for (size_t i = 0; i < outFrames; ++i) {
-        const float l = out.left[i];
-        const float r = out.right[i];
-        if (!std::isfinite(l) || !std::isfinite(r))
-            throw std::runtime_error("Fallo en el estiramiento de audio.");
-        result.samples[2 * i] = l;
-        result.samples[2 * i + 1] = r;
-    }
+    // Allocated once at the exact length, filled as the library delivers. The
+    // library's total is normally already exact; should it differ (it gives
+    // nothing for an input of a few frames), the tail is trimmed here or
+    // completed with silence below, so that the length is always exactly
+    // llround(frames * ratio). A kept sample that is not finite fails the
+    // stretch once it is over (a cancel during it comes first).
+    result.samples.reserve(2 * outFrames);
+    bool finite = true;
+    std::vector<float> interleaved;
+    runRubberBand(audio, ratio, pitchScaleFor(semitones), cancel,
+                  [&](const float* left, const float* right, size_t got) {
+                      const size_t keep = std::min(got, outFrames - result.frames());
+                      if (interleaved.size() < 2 * keep)
+                          interleaved.resize(2 * keep);
+                      for (size_t i = 0; i < keep; ++i) {
+                          finite = finite && std::isfinite(left[i]) && std::isfinite(right[i]);
+                          interleaved[2 * i] = left[i];
+                          interleaved[2 * i + 1] = right[i];
+                      }
+                      result.samples.insert(result.samples.end(), interleaved.data(),
+                                            interleaved.data() + 2 * keep);
+                  });
+    result.samples.resize(2 * outFrames, 0.0f);
+    if (!finite)
+        throw std::runtime_error("Fallo en el estiramiento de audio.");
     return result;
+}
+
+} // namespace
+
+StretchSetup stretchSetup(float semitones)
+{
+    return {static_cast<int>(kOptions), pitchScaleFor(semitones), kBlockFrames};
+}
+
+Audio stretchAndTranspose(const Audio& audio, double ratio, float semitones, const std::atomic<bool>* cancel)
+{
+    if (isIdentity(ratio, semitones))
+        return audio;
+    return stretch(audio, ratio, semitones, cancel);
+}
+
+Audio stretchAndTranspose(Audio&& audio, double ratio, float semitones, const std::atomic<bool>* cancel)
+{
+    if (isIdentity(ratio, semitones))
+        return std::move(audio);
+    return stretch(audio, ratio, semitones, cancel);
 }
 
 } // namespace ensemble
