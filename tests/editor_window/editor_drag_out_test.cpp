@@ -5,6 +5,7 @@
 // its own connection), so a drag that holds the host's thread cannot stop it.
 #include "xtest_hand.h" // first: it brings gtest before the X11 headers
 #include "desktop_portal.h"
+#include "dialog_buttons.h"
 #include "editor_driver.h"
 #include "halvorn_driver.h"
 #include "module_under_test.h"
@@ -21,6 +22,7 @@
 
 using namespace hzhost;
 using hzwin::EditorDriver;
+using namespace hzwin;
 
 namespace fs = std::filesystem;
 
@@ -34,10 +36,6 @@ double inMilliseconds(Clock::duration span)
 }
 using namespace std::chrono_literals;
 
-constexpr const char* kExportTitle = "Exportar propuesta WAV";
-// Canvas points of the export button and of the drag-out button.
-constexpr float kExportWavX = 652.0f, kExportWavY = 641.0f;
-constexpr float kDragOutX = 670.0f, kDragOutY = 530.0f;
 
 // The host's own drop target, beside the editor's window (at the screen's
 // origin) and served only by calls from the host's thread.
@@ -81,7 +79,7 @@ protected:
         ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzGenerated; }, 60000))
             << readInfo(plugin).message;
         driver->run(200);
-        driver->click(kExportWavX, kExportWavY);
+        driver->click(kExportWavButton.x, kExportWavButton.y);
         unsigned long dialog = 0;
         ASSERT_TRUE(driver->runUntil([&] { return (dialog = hzwin::waitForWindow(kExportTitle, 200)) != 0; }, 15000));
         ASSERT_TRUE(hzwin::typePathIntoDialog(dialog, kExportTitle, exported, false));
@@ -149,7 +147,7 @@ TEST_F(EditorDragOut, ADropOntoTheHostsOwnWindowArrives)
     XdndTestTarget target(hostWindow());
     ASSERT_TRUE(target.ready());
     int x = 0, y = 0;
-    rootOf(kDragOutX, kDragOutY, x, y);
+    rootOf(kDragOutButton.x, kDragOutButton.y, x, y);
 
     Hand hand;
     ASSERT_TRUE(hand.ready());
@@ -196,7 +194,7 @@ TEST_F(EditorDragOut, ClosingTheEditorEndsARunningDrag)
     XdndTestTarget target(hostWindow());
     ASSERT_TRUE(target.ready());
     int x = 0, y = 0;
-    rootOf(kDragOutX, kDragOutY, x, y);
+    rootOf(kDragOutButton.x, kDragOutButton.y, x, y);
 
     Hand hand;
     ASSERT_TRUE(hand.ready());

@@ -5,6 +5,7 @@
 // with accents and URI characters arrive as typed, the save dialogs suggest
 // their names, and a cancelled dialog changes nothing.
 #include "desktop_portal.h"
+#include "dialog_buttons.h"
 #include "editor_driver.h"
 #include "halvorn_driver.h"
 #include "module_under_test.h"
@@ -17,23 +18,13 @@
 
 using namespace hzhost;
 using hzwin::EditorDriver;
+using namespace hzwin;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kLoadTitle = "Cargar cancion WAV o MP3";
-constexpr const char* kExportTitle = "Exportar propuesta WAV";
-constexpr const char* kCutsTitle = "Exportar cortes a una carpeta NUEVA";
 
-// Canvas points of the buttons that open the dialogs.
-struct Point {
-    float x, y;
-};
-constexpr Point kLoadButton{130.0f, 120.0f};
-constexpr Point kExportWavButton{652.0f, 641.0f};
-constexpr Point kExportCutsButton{852.0f, 641.0f};
-constexpr Point kDragOutButton{670.0f, 530.0f};
 
 // Names as Spanish-speaking users write them, in a folder with an accent:
 // á é í ó ú ñ ü ¿ ¡, spaces and the characters a file URI escapes ('%', '#',

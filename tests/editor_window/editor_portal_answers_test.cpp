@@ -3,6 +3,7 @@
 // of a file URI is decoded exactly once, a URI that names no local file is
 // taken as a cancel, and the save dialogs ask with their suggested names.
 #include "desktop_portal.h"
+#include "dialog_buttons.h"
 #include "editor_driver.h"
 #include "halvorn_driver.h"
 #include "module_under_test.h"
@@ -19,17 +20,12 @@
 
 using namespace hzhost;
 using hzwin::EditorDriver;
+using namespace hzwin;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Point {
-    float x, y;
-};
-constexpr Point kLoadButton{130.0f, 120.0f};
-constexpr Point kExportWavButton{652.0f, 641.0f};
-constexpr Point kExportCutsButton{852.0f, 641.0f};
 
 constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 

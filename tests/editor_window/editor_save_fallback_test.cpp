@@ -4,6 +4,7 @@
 // suggested name while the editor keeps running; with neither installed, the
 // status line says so. Checked on the plug-in, the files and the window.
 #include "desktop_portal.h"
+#include "dialog_buttons.h"
 #include "editor_driver.h"
 #include "halvorn_driver.h"
 #include "module_under_test.h"
@@ -20,20 +21,13 @@
 
 using namespace hzhost;
 using hzwin::EditorDriver;
+using namespace hzwin;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kExportTitle = "Exportar propuesta WAV";
-constexpr const char* kCutsTitle = "Exportar cortes a una carpeta NUEVA";
 
-struct Point {
-    float x, y;
-};
-constexpr Point kExportWavButton{652.0f, 641.0f};
-constexpr Point kExportCutsButton{852.0f, 641.0f};
-constexpr Point kDragOutButton{670.0f, 530.0f};
 
 // The status panel's text row and the footer line, in canvas units.
 constexpr float kStatusLeft = 45.0f, kStatusRight = 1035.0f, kStatusTop = 332.0f, kStatusBottom = 352.0f;
