@@ -36,7 +36,6 @@ double inMilliseconds(Clock::duration span)
 }
 using namespace std::chrono_literals;
 
-
 // The host's own drop target, beside the editor's window (at the screen's
 // origin) and served only by calls from the host's thread.
 TargetOptions hostWindow()
