@@ -24,6 +24,10 @@ namespace {
 
 constexpr size_t kBlockFrames = 4096;
 constexpr uint64_t kGrowthFrames = uint64_t{1} << 20; // the least the output grows by when it must
+// Eight MPEG frames of the longest kind (1152 samples each): a false header
+// in random bytes yields a frame or a few in its format before the stream
+// resyncs, a second stream joined to the file goes on for many more.
+constexpr uint64_t kFormatHeldFrames = 8 * 1152;
 
 const char* const kMsgInvalid = "MP3 invalido o danado.";
 const char* const kMsgUnsupported = "MP3 no admitido: mono/estereo, 16-96 kHz.";
@@ -161,37 +165,55 @@ Audio decodeMp3(const uint8_t* bytes, size_t size) {
     std::array<int16_t, kBlockFrames * 2> block{};
     std::array<float, kBlockFrames * 2> converted{};
 
+    // Inside damaged data libmpg123 may take random bytes for a frame header
+    // of another rate or channel count and decode a frame or a few from it.
+    // A format is real only once it holds for kFormatHeldFrames frames in a
+    // row: a shorter stretch in another format is damage and its audio is
+    // dropped, provided the first format has proved itself that way.
+    long readRate = rate; // the format of the audio the next read delivers
+    int readChannels = channels;
+    uint64_t runFrames = 0; // frames in that format in a row
+    bool firstFormatHeld = false;
+    bool otherFormatDropped = false;
     for (;;) {
         size_t bytesDone = 0;
         const int rc = mpg123_read(mh.get(), block.data(), kBlockFrames * channelCount * sizeof(int16_t),
                                    &bytesDone);
-        if (rc == MPG123_NEW_FORMAT) {
-            // Audio delivered with this message still belongs to the old
-            // format, but the stream does change: refuse it as a whole.
-            long newRate = 0;
-            int newChannels = 0;
-            mpg123_getformat(mh.get(), &newRate, &newChannels, &encoding);
-            if (newRate != rate || newChannels != channels)
-                throw std::runtime_error(kMsgFormatChange);
-        }
-        const size_t frames = bytesDone / (sizeof(int16_t) * channelCount);
-        if (frames == 0) {
-            if (rc == MPG123_NEW_FORMAT)
-                continue;
+        const size_t frames = bytesDone / (sizeof(int16_t) * static_cast<size_t>(readChannels));
+        if (frames == 0 && rc != MPG123_NEW_FORMAT)
             break;
+        runFrames += frames;
+        if (readRate != rate || readChannels != channels) {
+            if (runFrames >= kFormatHeldFrames)
+                throw std::runtime_error(kMsgFormatChange);
+            otherFormatDropped = otherFormatDropped || frames > 0;
+        } else {
+            firstFormatHeld = firstFormatHeld || runFrames >= kFormatHeldFrames;
+            if (frames > 0) {
+                if (out.frames() + frames > maxFrames)
+                    throw std::runtime_error(kMsgTooLong);
+                const bool bad = channels == 2 ? convertBlock<2>(block.data(), frames, converted.data())
+                                               : convertBlock<1>(block.data(), frames, converted.data());
+                if (bad)
+                    throw std::runtime_error(kMsgBadValue);
+                if (out.samples.size() + 2 * frames > out.samples.capacity())
+                    reserveFrames(out, std::min(2 * out.frames() + kGrowthFrames, maxFrames)); // the length was underestimated
+                out.samples.insert(out.samples.end(), converted.data(), converted.data() + 2 * frames);
+            }
         }
-        if (out.frames() + frames > maxFrames)
-            throw std::runtime_error(kMsgTooLong);
-        const bool bad = channels == 2 ? convertBlock<2>(block.data(), frames, converted.data())
-                                       : convertBlock<1>(block.data(), frames, converted.data());
-        if (bad)
-            throw std::runtime_error(kMsgBadValue);
-        if (out.samples.size() + 2 * frames > out.samples.capacity())
-            reserveFrames(out, std::min(2 * out.frames() + kGrowthFrames, maxFrames)); // the length was underestimated
-        out.samples.insert(out.samples.end(), converted.data(), converted.data() + 2 * frames);
-        if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT)
+        if (rc == MPG123_NEW_FORMAT) {
+            // The audio delivered with this message was still in the old
+            // format; what follows is in the new one.
+            mpg123_getformat(mh.get(), &readRate, &readChannels, &encoding);
+            runFrames = 0;
+        } else if (rc != MPG123_OK) {
             break; // the end, or a rest that cannot be decoded: keep what came before
+        }
     }
+    // Dropped stretches are damage only next to a format that held; without
+    // one the bytes are no song (random bytes read as false headers).
+    if (otherFormatDropped && !firstFormatHeld)
+        throw std::runtime_error(kMsgFormatChange);
 
     if (out.frames() < static_cast<uint64_t>(rate) / 10)
         throw std::runtime_error(kMsgTooShort);

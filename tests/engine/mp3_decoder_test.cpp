@@ -168,6 +168,7 @@ TEST_F(Mp3Decode, JoinedStreamsMustKeepOneFormat) {
     EXPECT_EQ(outcome(cat(stereo44, mono44)), kFormatChange);
     EXPECT_EQ(outcome(cat(mono44, stereo44)), kFormatChange);
     EXPECT_EQ(outcome(cat(stereo44, stereo48)), kFormatChange);
+    EXPECT_EQ(outcome(cat(cat(stereo44, mono44), stereo44)), kFormatChange); // back to the first format
     EXPECT_EQ(outcome(cat(stereo44, stereo44)), "ok");
 }
 

@@ -1,17 +1,49 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A damaged stretch inside an MP3 file (here a zeroed block, as a broken copy
-// leaves it): the frames after it are still the song and must be imported,
-// not silently dropped at the first stretch longer than the decoder's
-// default search.
+// A damaged stretch inside an MP3 file (a zeroed block, as a broken copy
+// leaves it, or random bytes): the frames after it are still the song and
+// must be imported, not silently dropped at the first stretch longer than
+// the decoder's default search, nor refused for a false frame header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "engine/audio_import.h"
 #include "tests/engine/test_files.h"
 #include "tests/engine/test_mp3.h"
 
 using namespace hztest;
+
+namespace {
+
+// How many of the blocks of 1152 frames that make up `clean` (whole blocks
+// only) appear, in order, somewhere in `a`. Values may differ by one step of
+// 16 bits: after frames of another format the decoder's filter state differs
+// a little.
+size_t cleanBlocksFound(const ensemble::Audio& a, const ensemble::Audio& clean) {
+    const size_t block = 1152;
+    size_t found = 0;
+    size_t from = 0; // where the search for the next block starts in `a`
+    for (size_t b = 0; (b + 1) * block <= clean.frames(); ++b) {
+        const float* want = clean.samples.data() + 2 * b * block;
+        for (size_t at = from; at + block <= a.frames(); ++at) {
+            const float* got = a.samples.data() + 2 * at;
+            size_t k = 0;
+            while (k < 2 * block && std::fabs(got[k] - want[k]) <= 1.0f / 32768.0f)
+                ++k;
+            if (k == 2 * block) {
+                ++found;
+                from = at + block;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
 
 TEST(Mp3Resync, FramesAfterADamagedStretchAreKept) {
     TempDir dir;
@@ -65,5 +97,94 @@ TEST(Mp3Resync, FramesAfterADamagedStretchAreKept) {
         ADD_FAILURE() << "a file without MP3 frames was imported";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "MP3 invalido o danado.");
+    }
+}
+
+// Random bytes, unlike zeros, hold false frame headers, often of another rate
+// or channel count. Those must not pass for a change of format: the file
+// still loads whole, the frames on either side of the damage as in the clean
+// file. Junk alone is still no song.
+TEST(Mp3Resync, FalseHeadersInRandomJunkAreNoFormatChange) {
+    TempDir dir;
+    const std::string clean = dir.file("toma.mp3");
+    makeMp3(dir, clean, {44100, 2, 44100, 128, false, ""});
+    const Bytes whole = readBytes(clean);
+    const ensemble::Audio ref = ensemble::loadAudioFile(clean);
+    ASSERT_EQ(ref.frames(), 44100u);
+
+    struct Case {
+        const char* where;
+        size_t at;
+        size_t junk;
+    };
+    const Case cases[] = {
+        {"front", 0, 1100},
+        {"front", 0, 65536},
+        {"middle", whole.size() / 2, 1100},
+        {"middle", whole.size() / 2, 65536},
+    };
+    int refused = 0;
+    for (const Case& c : cases) {
+        for (unsigned seed = 1; seed <= 12; ++seed) {
+            SCOPED_TRACE(std::string(c.where) + " " + std::to_string(c.junk) + " seed " + std::to_string(seed));
+            std::mt19937 rng(seed);
+            Bytes damaged(whole.begin(), whole.begin() + static_cast<long>(c.at));
+            for (size_t i = 0; i < c.junk; ++i)
+                damaged.push_back(static_cast<uint8_t>(rng()));
+            damaged.insert(damaged.end(), whole.begin() + static_cast<long>(c.at), whole.end());
+            const std::string path = dir.file(u8"canción dañada.mp3");
+            writeBytes(path, damaged);
+
+            ensemble::Audio a;
+            try {
+                a = ensemble::loadAudioFile(path);
+            } catch (const std::runtime_error& e) {
+                ADD_FAILURE() << "refused: " << e.what();
+                ++refused;
+                continue;
+            }
+            EXPECT_EQ(a.sampleRate, 44100u);
+            // The song on either side of the damage, as in the clean file.
+            // Lost may be what the damage hit, the frames whose bit reservoir
+            // it fed, real frames the decoder skipped while it resynced on
+            // false headers, and the real frames cut where the decoder,
+            // counting frames, trims the encoder padding in the wrong place:
+            // at most a quarter of a second (ten blocks) in all. False
+            // headers of the song's own format decode as a few frames of
+            // noise.
+            EXPECT_GE(cleanBlocksFound(a, ref), 44100u / 1152 - 10);
+            EXPECT_LE(a.frames(), 44100u + 4 * 1152u);
+        }
+    }
+    EXPECT_EQ(refused, 0);
+
+    // Junk alone. In the four megabytes the decoder takes one false header
+    // for the first frame; before, that file was refused as a change of
+    // format, and it still is.
+    struct Noise {
+        size_t size;
+        unsigned seed;
+        const char* message;
+    };
+    std::vector<Noise> noises;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        noises.push_back({1100, seed, "MP3 invalido o danado."});
+        noises.push_back({65536, seed, "MP3 invalido o danado."});
+    }
+    noises.push_back({4000000, 23, "El MP3 cambia de formato; conviertelo a WAV."});
+    for (const Noise& n : noises) {
+        SCOPED_TRACE("noise " + std::to_string(n.size) + " seed " + std::to_string(n.seed));
+        std::mt19937 rng(n.seed);
+        Bytes noise(n.size);
+        for (auto& b : noise)
+            b = static_cast<uint8_t>(rng());
+        const std::string path = dir.file("ruido.mp3");
+        writeBytes(path, noise);
+        try {
+            ensemble::loadAudioFile(path);
+            ADD_FAILURE() << "random bytes were imported";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), n.message);
+        }
     }
 }
