@@ -43,6 +43,25 @@ size_t cleanBlocksFound(const ensemble::Audio& a, const ensemble::Audio& clean) 
     return found;
 }
 
+// The damaged stretches tried: short and long, in front and in the middle.
+struct Damage {
+    const char* where;
+    size_t at;
+    size_t junk;
+};
+
+std::vector<Damage> damageCases(size_t fileSize) {
+    return {{"front", 0, 1100}, {"front", 0, 65536}, {"middle", fileSize / 2, 1100}, {"middle", fileSize / 2, 65536}};
+}
+
+// `whole` with `junk` put in at byte `at`.
+Bytes withJunk(const Bytes& whole, size_t at, const Bytes& junk) {
+    Bytes damaged(whole.begin(), whole.begin() + static_cast<long>(at));
+    damaged.insert(damaged.end(), junk.begin(), junk.end());
+    damaged.insert(damaged.end(), whole.begin() + static_cast<long>(at), whole.end());
+    return damaged;
+}
+
 } // namespace
 
 TEST(Mp3Resync, FramesAfterADamagedStretchAreKept) {
@@ -51,24 +70,10 @@ TEST(Mp3Resync, FramesAfterADamagedStretchAreKept) {
     makeMp3(dir, clean, {44100, 2, 44100, 128, false, ""});
     const Bytes whole = readBytes(clean);
 
-    struct Case {
-        const char* where;
-        size_t at;
-        size_t junk;
-    };
-    const Case cases[] = {
-        {"front", 0, 1100},
-        {"front", 0, 65536},
-        {"middle", whole.size() / 2, 1100},
-        {"middle", whole.size() / 2, 65536},
-    };
-    for (const Case& c : cases) {
+    for (const Damage& c : damageCases(whole.size())) {
         SCOPED_TRACE(std::string(c.where) + " " + std::to_string(c.junk));
-        Bytes damaged(whole.begin(), whole.begin() + static_cast<long>(c.at));
-        damaged.insert(damaged.end(), c.junk, 0);
-        damaged.insert(damaged.end(), whole.begin() + static_cast<long>(c.at), whole.end());
         const std::string path = dir.file(u8"canción dañada.mp3");
-        writeBytes(path, damaged);
+        writeBytes(path, withJunk(whole, c.at, Bytes(c.junk, 0)));
 
         ensemble::Audio a;
         try {
@@ -112,28 +117,16 @@ TEST(Mp3Resync, FalseHeadersInRandomJunkAreNoFormatChange) {
     const ensemble::Audio ref = ensemble::loadAudioFile(clean);
     ASSERT_EQ(ref.frames(), 44100u);
 
-    struct Case {
-        const char* where;
-        size_t at;
-        size_t junk;
-    };
-    const Case cases[] = {
-        {"front", 0, 1100},
-        {"front", 0, 65536},
-        {"middle", whole.size() / 2, 1100},
-        {"middle", whole.size() / 2, 65536},
-    };
     int refused = 0;
-    for (const Case& c : cases) {
+    for (const Damage& c : damageCases(whole.size())) {
         for (unsigned seed = 1; seed <= 12; ++seed) {
             SCOPED_TRACE(std::string(c.where) + " " + std::to_string(c.junk) + " seed " + std::to_string(seed));
             std::mt19937 rng(seed);
-            Bytes damaged(whole.begin(), whole.begin() + static_cast<long>(c.at));
-            for (size_t i = 0; i < c.junk; ++i)
-                damaged.push_back(static_cast<uint8_t>(rng()));
-            damaged.insert(damaged.end(), whole.begin() + static_cast<long>(c.at), whole.end());
+            Bytes junk(c.junk);
+            for (auto& b : junk)
+                b = static_cast<uint8_t>(rng());
             const std::string path = dir.file(u8"canción dañada.mp3");
-            writeBytes(path, damaged);
+            writeBytes(path, withJunk(whole, c.at, junk));
 
             ensemble::Audio a;
             try {
