@@ -72,17 +72,12 @@ protected:
     // drag-out button offers `exported`.
     void exportThroughTheEditor()
     {
-        setState(plugin, "source", song);
-        ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzReady; }));
-        setState(plugin, "generate", "1");
-        ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzGenerated; }, 60000))
-            << readInfo(plugin).message;
-        driver->run(200);
+        ASSERT_TRUE(driver->loadAndGenerate(song));
         driver->click(kExportWavButton.x, kExportWavButton.y);
-        unsigned long dialog = 0;
-        ASSERT_TRUE(driver->runUntil([&] { return (dialog = hzwin::waitForWindow(kExportTitle, 200)) != 0; }, 15000));
+        const unsigned long dialog = driver->waitForDialog(kExportTitle);
+        ASSERT_NE(dialog, 0u) << "no save dialog appeared";
         ASSERT_TRUE(hzwin::typePathIntoDialog(dialog, kExportTitle, exported, false));
-        ASSERT_TRUE(driver->runUntil([&] { return !hzwin::windowExists(kExportTitle); }, 10000));
+        ASSERT_TRUE(driver->waitForDialogToClose(kExportTitle));
         ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzExported; }, 20000))
             << readInfo(plugin).message;
         ASSERT_TRUE(fs::is_regular_file(exported));

@@ -1,5 +1,7 @@
 #include "editor_driver.h"
 
+#include "desktop_portal.h"
+
 #include <chrono>
 #include <cmath>
 
@@ -75,6 +77,32 @@ bool EditorDriver::runUntil(const std::function<bool()>& done, int timeoutMs)
 int EditorDriver::status() const
 {
     return static_cast<int>(std::lround(plugin_.paramValue(hzhost::kHzStatus)));
+}
+
+::testing::AssertionResult EditorDriver::loadAndGenerate(const std::string& song)
+{
+    hzhost::setState(plugin_, "source", song);
+    if (!runUntil([&] { return status() == hzhost::kHzReady; }))
+        return ::testing::AssertionFailure() << "the song did not load: " << hzhost::readInfo(plugin_).message;
+    hzhost::setState(plugin_, "generate", "1");
+    if (!runUntil([&] { return status() == hzhost::kHzGenerated; }, 60000))
+        return ::testing::AssertionFailure() << "no set was generated: " << hzhost::readInfo(plugin_).message;
+    run(300);
+    return ::testing::AssertionSuccess();
+}
+
+unsigned long EditorDriver::waitForDialog(const char* title, int timeoutMs)
+{
+    unsigned long window = 0;
+    runUntil([&] { return (window = waitForWindow(title, 200)) != 0; }, timeoutMs);
+    return window;
+}
+
+bool EditorDriver::waitForDialogToClose(const char* title)
+{
+    const bool closed = runUntil([&] { return !windowExists(title); }, 10000);
+    run(300);
+    return closed;
 }
 
 } // namespace hzwin

@@ -8,7 +8,10 @@
 #include "editor_session.h"
 #include "halvorn_driver.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <string>
 
 namespace hzwin {
 
@@ -31,6 +34,15 @@ public:
     void run(int ms);
     // Runs until `done` holds or `timeoutMs` passes; returns whether it held.
     bool runUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+
+    // Loads `song` through state "source" and generates; the plug-in's
+    // message when either step does not end as it should.
+    ::testing::AssertionResult loadAndGenerate(const std::string& song);
+    // Runs until a dialog titled `title` shows; its window, or 0 when none came.
+    unsigned long waitForDialog(const char* title, int timeoutMs = 15000);
+    // Runs until that dialog has gone, then gives the editor time to take
+    // its answer; false when it stayed.
+    bool waitForDialogToClose(const char* title);
 
     double param(hzhost::HzParam id) const { return plugin_.paramValue(id); }
     int status() const;

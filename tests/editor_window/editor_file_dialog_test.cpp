@@ -62,26 +62,13 @@ protected:
     unsigned long openDialog(Point button, const char* title)
     {
         driver->click(button.x, button.y);
-        unsigned long window = 0;
-        driver->runUntil([&] { return (window = hzwin::waitForWindow(title, 200)) != 0; }, 15000);
-        return window;
+        return driver->waitForDialog(title);
     }
 
     // Waits until the dialog has gone and the editor has taken its answer.
-    void waitForDialogToClose(const char* title)
-    {
-        EXPECT_TRUE(driver->runUntil([&] { return !hzwin::windowExists(title); }, 10000)) << title;
-        driver->run(300);
-    }
+    void waitForDialogToClose(const char* title) { EXPECT_TRUE(driver->waitForDialogToClose(title)) << title; }
 
-    void loadAndGenerate()
-    {
-        setState(plugin, "source", song);
-        ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzReady; }));
-        setState(plugin, "generate", "1");
-        ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzGenerated; }, 60000)) << readInfo(plugin).message;
-        driver->run(200);
-    }
+    void loadAndGenerate() { ASSERT_TRUE(driver->loadAndGenerate(song)); }
 
     static std::unique_ptr<hzwin::DesktopPortal> portal;
     TempDir dir;
@@ -134,9 +121,8 @@ TEST_F(EditorFileDialog, DragOutButtonGeneratesFirstThenAsksWhereToSave)
     // Nothing generated yet: the button asks for a generation, and the save
     // dialog opens by itself once the set is ready.
     driver->click(kDragOutButton.x, kDragOutButton.y);
-    unsigned long dialog = 0;
-    ASSERT_TRUE(driver->runUntil([&] { return (dialog = hzwin::waitForWindow(kExportTitle, 200)) != 0; }, 60000))
-        << readInfo(plugin).message;
+    const unsigned long dialog = driver->waitForDialog(kExportTitle, 60000);
+    ASSERT_NE(dialog, 0u) << readInfo(plugin).message;
     EXPECT_EQ(driver->status(), kHzGenerated);
     ASSERT_TRUE(hzwin::typePathIntoDialog(dialog, kExportTitle, dir.file("para-arrastrar.wav"), false));
     waitForDialogToClose(kExportTitle);

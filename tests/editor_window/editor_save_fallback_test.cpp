@@ -93,29 +93,16 @@ protected:
         setenv("PATH", savedPath.c_str(), 1);
     }
 
-    void loadAndGenerate()
-    {
-        setState(plugin, "source", song);
-        ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzReady; }));
-        setState(plugin, "generate", "1");
-        ASSERT_TRUE(driver->runUntil([&] { return driver->status() == kHzGenerated; }, 60000)) << readInfo(plugin).message;
-        driver->run(300);
-    }
+    void loadAndGenerate() { ASSERT_TRUE(driver->loadAndGenerate(song)); }
 
     // Presses a button and waits for a dialog titled `title`; 0 when none came.
     unsigned long openDialog(Point button, const char* title, int timeoutMs = 15000)
     {
         click(button);
-        unsigned long window = 0;
-        driver->runUntil([&] { return (window = hzwin::waitForWindow(title, 200)) != 0; }, timeoutMs);
-        return window;
+        return driver->waitForDialog(title, timeoutMs);
     }
 
-    void waitForDialogToClose(const char* title)
-    {
-        EXPECT_TRUE(driver->runUntil([&] { return !hzwin::windowExists(title); }, 10000)) << title;
-        driver->run(300);
-    }
+    void waitForDialogToClose(const char* title) { EXPECT_TRUE(driver->waitForDialogToClose(title)) << title; }
 
     // The pixels of the status panel's text and of the footer line.
     std::vector<uint32_t> statusPixels()
@@ -184,9 +171,8 @@ TEST_F(EditorSaveFallback, DragOutButtonAsksZenityWhereToSave)
 
     // Generates first; the save dialog opens once the set is ready.
     click(kDragOutButton);
-    unsigned long dialog = 0;
-    ASSERT_TRUE(driver->runUntil([&] { return (dialog = hzwin::waitForWindow(kExportTitle, 200)) != 0; }, 60000))
-        << readInfo(plugin).message;
+    const unsigned long dialog = driver->waitForDialog(kExportTitle, 60000);
+    ASSERT_NE(dialog, 0u) << readInfo(plugin).message;
     const std::string wav = dir.file("para arrastrar ¿ñ?.wav");
     ASSERT_TRUE(hzwin::typePathIntoDialog(dialog, kExportTitle, wav, false));
     waitForDialogToClose(kExportTitle);
