@@ -7,8 +7,9 @@
 # Ardour's config, cache, data and plug-in folders live in a private home that
 # is removed afterwards: nothing of the user's is scanned, read or written
 # (Ardour always adds the system-wide /usr/lib/vst3 and /usr/local/lib/vst3 to
-# its VST3 search path; on the CI machine they do not exist). The whole run is bounded in time, so a host call that hangs fails
-# the test instead of stalling it.
+# its VST3 search path; on the CI machine they do not exist). The whole run is
+# bounded in time, so a host call that hangs fails the test instead of
+# stalling it.
 # Exit status: 0 passed, 1 failed, 77 Ardour or sox is not installed.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,7 +21,12 @@ command -v ardour7-lua >/dev/null || { echo "ardour7-lua not installed"; exit 77
 command -v sox >/dev/null || { echo "sox not installed"; exit 77; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/hz ardour XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# LD_PRELOAD splits its list at spaces and colons: the library goes in by a
+# path that holds neither, whatever the build folder is called.
+preload_dir=$(mktemp -d /tmp/hz-ardour-preload.XXXXXX)
+trap 'rm -rf "$work" "$preload_dir"' EXIT
+cp "$preload" "$preload_dir/hz_ardour_plugin_scan.so"
+preload="$preload_dir/hz_ardour_plugin_scan.so"
 
 home="$work/home"
 mkdir -p "$home/.config/ardour7" "$home/.cache" "$home/.local/share" "$home/.vst3"
