@@ -41,7 +41,7 @@ function(hz_dpf_patched_copy OUT_DIR SOURCE PATCH)
   set(${OUT_DIR} "${_dir}" PARENT_SCOPE)
 endfunction()
 
-# hz_dpf_add_dgl(<file browser patch>)
+# hz_dpf_add_dgl(<file browser patch> [<further patch>...])
 # DGL (OpenGL + NanoVG) for the editor, completed with what DPF's module omits
 # and with its file browser patched.
 function(hz_dpf_add_dgl BROWSER_PATCH)
@@ -54,24 +54,31 @@ function(hz_dpf_add_dgl BROWSER_PATCH)
   pkg_check_modules(HZ_DBUS REQUIRED IMPORTED_TARGET dbus-1)
   target_compile_definitions(dgl-opengl PUBLIC HAVE_DBUS)
   target_link_libraries(dgl-opengl PUBLIC PkgConfig::HZ_DBUS)
-  hz_dpf_patch_file_browser(${BROWSER_PATCH})
+  hz_dpf_patch_file_browser(${BROWSER_PATCH} ${ARGN})
 endfunction()
 
 # The file browser's code (distrho/extra/FileBrowserDialogImpl.cpp) reaches
 # DGL only as an #include "../../distrho/extra/..." of dgl/src/pugl.cpp. Both
 # are copied into the build tree in the same relative places, the browser with
 # our patch applied, and the copy of pugl.cpp replaces the original in DGL;
-# everything else pugl.cpp includes is found in DPF's own tree.
+# everything else pugl.cpp includes is found in DPF's own tree. Patches after
+# the first apply in order, as in hz_dpf_patched_copy.
 function(hz_dpf_patch_file_browser PATCH)
   set(_dir "${CMAKE_BINARY_DIR}/dpf-patched/dgl")
   set(_impl "${_dir}/distrho/extra/FileBrowserDialogImpl.cpp")
   set(_pugl "${_dir}/dgl/src/pugl.cpp")
+  set(_further)
+  foreach(_patch ${ARGN})
+    list(APPEND _further COMMAND ${HZ_PATCH_PROGRAM} --batch --quiet --fuzz=0 --no-backup-if-mismatch
+                         "${_impl}" "${_patch}")
+  endforeach()
   add_custom_command(
     OUTPUT "${_impl}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${_dir}/distrho/extra"
     COMMAND ${HZ_PATCH_PROGRAM} --batch --quiet --fuzz=0 --no-backup-if-mismatch
             -o "${_impl}" "${HZ_DPF_ROOT}/distrho/extra/FileBrowserDialogImpl.cpp" "${PATCH}"
-    DEPENDS "${HZ_DPF_ROOT}/distrho/extra/FileBrowserDialogImpl.cpp" "${PATCH}"
+    ${_further}
+    DEPENDS "${HZ_DPF_ROOT}/distrho/extra/FileBrowserDialogImpl.cpp" "${PATCH}" ${ARGN}
     COMMENT "Patching DPF FileBrowserDialogImpl.cpp"
     VERBATIM)
   configure_file("${HZ_DPF_ROOT}/dgl/src/pugl.cpp" "${_pugl}" COPYONLY)
