@@ -9,6 +9,13 @@
 #include "param_table.h"
 #include "platform/file_uri.h"
 
+START_NAMESPACE_DGL
+// From our patch to DPF's file browser: whether the portal dialog that ended
+// last (its answer is being handed on now) could not be shown at all, which
+// a cancel in a shown dialog never is.
+bool fileBrowserLastDialogFailed();
+END_NAMESPACE_DGL
+
 START_NAMESPACE_DISTRHO
 
 namespace {
@@ -24,12 +31,9 @@ constexpr const char* kNoSaveDialogText =
 // A new song starts with the first eight seconds selected.
 constexpr float kDefaultSelectionEnd = 8.0f;
 
-} // namespace
-
-void HalvornUI::openFileDialog(int32_t kind)
+// Title and suggested name of the dialog of `kind`; no title for no dialog.
+FileBrowserOptions dialogOptions(int32_t kind)
 {
-    pendingDialog = kind;
-
     FileBrowserOptions options;
     switch (kind) {
     case kDialogLoadSong:
@@ -47,11 +51,31 @@ void HalvornUI::openFileDialog(int32_t kind)
         options.defaultName = "Halvorn-Zandorelle-Cortes";
         break;
     default:
-        return;
+        break;
     }
+    return options;
+}
+
+} // namespace
+
+void HalvornUI::openFileDialog(int32_t kind)
+{
+    pendingDialog = kind;
+
+    const FileBrowserOptions options = dialogOptions(kind);
+    if (options.title == nullptr)
+        return;
     // Only one dialog answers at a time: the one opened last.
     saveDialogProgram.stop();
     if (openFileBrowser(options) || !options.saving)
+        return;
+    openSaveDialogProgram(kind);
+}
+
+void HalvornUI::openSaveDialogProgram(int32_t kind)
+{
+    const FileBrowserOptions options = dialogOptions(kind);
+    if (!options.saving)
         return;
 
     // No portal to ask for a save dialog: the desktop's own program, in the
@@ -74,16 +98,20 @@ void HalvornUI::pollSaveDialogProgram()
         uiFileBrowserSelected(path.c_str());
         break;
     case hzui::SaveDialogProgram::Answer::Cancelled:
-        uiFileBrowserSelected(nullptr);
+        // Nothing changes.
         break;
     }
 }
 
 void HalvornUI::uiFileBrowserSelected(const char* filename)
 {
-    // Cancelled: nothing changes.
-    if (filename == nullptr)
+    if (filename == nullptr) {
+        // The portal is there but could not show the dialog: the same road
+        // as without a portal. Cancelled: nothing changes.
+        if (DGL_NAMESPACE::fileBrowserLastDialogFailed())
+            openSaveDialogProgram(pendingDialog);
         return;
+    }
 
     switch (pendingDialog) {
     case kDialogLoadSong:

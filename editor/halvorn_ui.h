@@ -55,6 +55,9 @@ protected:
     // Opens the file dialog of `kind`: 1 load a song, 2 export a WAV file,
     // 4 export the cuts.
     void openFileDialog(int32_t kind);
+    // The desktop's save dialog program in place of the portal's save dialog
+    // of `kind`, or the status line's word that there is none.
+    void openSaveDialogProgram(int32_t kind);
     // Hands on the answer of the desktop's save dialog program, once it has
     // one; called from the idle.
     void pollSaveDialogProgram();
