@@ -1,8 +1,9 @@
 // The save dialogs on a desktop without a file chooser portal: a session bus
-// where no portal runs or can be started. The desktop's own dialog program
-// stands in (zenity, else kdialog), started with the dialog's title and
-// suggested name while the editor keeps running; with neither installed, the
-// status line says so. Checked on the plug-in, the files and the window.
+// where no portal runs or can be started, or where the portal runs but cannot
+// show a file chooser. The desktop's own dialog program stands in (zenity,
+// else kdialog), started with the dialog's title and suggested name while the
+// editor keeps running; with neither installed, the status line says so.
+// Checked on the plug-in, the files and the window.
 #include "desktop_portal.h"
 #include "dialog_buttons.h"
 #include "editor_driver.h"
@@ -18,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace hzhost;
 using hzwin::EditorDriver;
@@ -32,6 +34,8 @@ namespace {
 // The status panel's text row and the footer line, in canvas units.
 constexpr float kStatusLeft = 45.0f, kStatusRight = 1035.0f, kStatusTop = 332.0f, kStatusBottom = 352.0f;
 constexpr float kFooterTop = 786.0f, kFooterBottom = 804.0f;
+
+constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 
 // Colour of the drag-out button once it offers an exported file.
 constexpr uint32_t kHighlightedButton = 0x5B3C21; // 91, 60, 33
@@ -114,6 +118,15 @@ protected:
                 for (int x = driver->px(kStatusLeft); x < driver->px(kStatusRight); ++x)
                     pixels.push_back(image.pixel(x, y));
         return pixels;
+    }
+
+    // The status line changes when `button` is pressed, and no dialog opens.
+    void expectMessageWithoutDialog(Point button, const char* title)
+    {
+        openEditor();
+        const std::vector<uint32_t> before = statusPixels();
+        EXPECT_EQ(openDialog(button, title, 1500), 0u) << "a dialog appeared";
+        EXPECT_NE(statusPixels(), before) << "the status line did not change";
     }
 
     static std::unique_ptr<hzwin::DesktopPortal> bus;
@@ -203,6 +216,63 @@ TEST_F(EditorSaveFallback, KdialogWhenZenityIsMissing)
                               "/Halvorn-Zandorelle.wav\n");
 }
 
+TEST_F(EditorSaveFallback, APortalThatCannotShowAFileChooserIsNoPortal)
+{
+    ASSERT_EQ(std::system("command -v zenity >/dev/null"), 0) << "zenity is not installed";
+    const std::string noBackEnds = dir.file("no-back-ends");
+    fs::create_directory(noBackEnds);
+    const std::string log = dir.file("portal.log");
+    const std::string failed = "error:org.freedesktop.DBus.Error.Failed";
+
+    const struct {
+        const char* what;
+        std::vector<std::string> portal;
+        bool canShowChooser;
+    } desktops[] = {
+        {"the desktop portal without a file chooser back end",
+         {"env", "XDG_DESKTOP_PORTAL_DIR=" + noBackEnds, "/usr/libexec/xdg-desktop-portal"}, false},
+        {"a file chooser that refuses the call", {HZ_FAKE_FILE_CHOOSER_PATH, log, failed, failed}, false},
+        // Its only answer is a cancel.
+        {"a file chooser the user cancels", {HZ_FAKE_FILE_CHOOSER_PATH, log}, true},
+    };
+    loadAndGenerate();
+    const std::string exported = dir.file("Halvorn-Zandorelle.wav");
+
+    for (const auto& desktop : desktops) {
+        SCOPED_TRACE(desktop.what);
+        const pid_t portal = bus->startService(desktop.portal, kPortalName);
+        ASSERT_GT(portal, 0) << "the portal did not start";
+        openEditor();
+
+        if (desktop.canShowChooser) {
+            // A cancel in the portal's dialog stays a cancel.
+            click(kExportWavButton);
+            EXPECT_TRUE(driver->runUntil([&] { return fs::exists(log) && fs::file_size(log) > 0; }, 10000))
+                << "the portal was not asked";
+            EXPECT_EQ(driver->waitForDialog(kExportTitle, 2000), 0u) << "a dialog program started";
+        } else {
+            // zenity, accepted as it opened: the suggested name in the working folder.
+            fs::remove(exported);
+            const unsigned long dialog = openDialog(kExportWavButton, kExportTitle);
+            EXPECT_NE(dialog, 0u) << "no WAV dialog appeared";
+            if (dialog != 0) {
+                EXPECT_TRUE(hzwin::acceptDialog(dialog, kExportTitle));
+                waitForDialogToClose(kExportTitle);
+                EXPECT_TRUE(driver->runUntil(
+                    [&] { return fs::is_regular_file(exported) && driver->status() == kHzExported; }, 20000))
+                    << readInfo(plugin).message;
+            }
+
+            // No dialog program either: the status line says so.
+            offerOnlyProgram("", "");
+            expectMessageWithoutDialog(kExportCutsButton, kCutsTitle);
+            clickPath.clear();
+        }
+        bus->stopService(portal, kPortalName);
+    }
+    EXPECT_EQ(driver->status(), kHzExported);
+}
+
 TEST_F(EditorSaveFallback, WithoutAnyDialogProgramTheStatusLineSaysSo)
 {
     offerOnlyProgram("", "");
@@ -215,10 +285,7 @@ TEST_F(EditorSaveFallback, WithoutAnyDialogProgramTheStatusLineSaysSo)
     } buttons[] = {{kExportWavButton, kExportTitle}, {kExportCutsButton, kCutsTitle}, {kDragOutButton, kExportTitle}};
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.title);
-        openEditor();
-        const std::vector<uint32_t> before = statusPixels();
-        EXPECT_EQ(openDialog(b.button, b.title, 1500), 0u) << "a dialog appeared";
-        EXPECT_NE(statusPixels(), before) << "the status line did not change";
+        expectMessageWithoutDialog(b.button, b.title);
         // The message stays while the plug-in says nothing new.
         const std::vector<uint32_t> shown = statusPixels();
         driver->run(500);

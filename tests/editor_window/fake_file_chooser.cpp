@@ -1,11 +1,14 @@
 // A stand-in for the desktop portal's file chooser, for answers the real
 // portal never gives (URIs of other schemes, with a host part, malformed
-// escapes). It owns the portal's bus name on the session bus, answers each
-// OpenFile or SaveFile call with the next URI of its command line (a cancel
-// once they run out) and, once it has answered, logs the call as one line:
-// "<method> <title> current_name=<name>" (the name empty when none came).
+// escapes) or gives only when it cannot show a chooser. It owns the portal's
+// bus name on the session bus, answers each OpenFile or SaveFile call with the
+// next answer of its command line (a cancel once they run out) and, once it
+// has answered, logs the call as one line: "<method> <title>
+// current_name=<name>" (the name empty when none came). An answer is a URI
+// the user chose, or "error:<D-Bus error name>" for a call the portal refuses
+// with that error instead of showing a dialog.
 //
-//   fake_file_chooser <log file> <uri>...
+//   fake_file_chooser <log file> <answer>...
 #include <dbus/dbus.h>
 
 #include <chrono>
@@ -19,6 +22,7 @@ namespace {
 constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 constexpr const char* kFileChooser = "org.freedesktop.portal.FileChooser";
 constexpr const char* kRequestPath = "/org/freedesktop/portal/desktop/request/fake/1";
+constexpr const char* kErrorPrefix = "error:";
 
 // The title and the "current_name" option of an OpenFile or SaveFile call.
 void readCall(DBusMessage* call, std::string& title, std::string& currentName)
@@ -101,18 +105,26 @@ int main(int argc, char** argv)
             if (open || save) {
                 std::string title, currentName;
                 readCall(message, title, currentName);
+                const char* answer = next < argc ? argv[next++] : nullptr;
 
-                DBusMessage* reply = dbus_message_new_method_return(message);
-                const char* path = kRequestPath;
-                dbus_message_append_args(reply, DBUS_TYPE_OBJECT_PATH, &path, DBUS_TYPE_INVALID);
-                dbus_connection_send(bus, reply, nullptr);
-                dbus_connection_flush(bus);
-                dbus_message_unref(reply);
-                // The answer comes a moment later, as from a person: DPF reads
-                // one message per idle and drops any it has not popped yet.
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                respond(bus, dbus_message_get_sender(message), next < argc ? argv[next++] : nullptr);
-                dbus_connection_flush(bus);
+                if (answer != nullptr && std::strncmp(answer, kErrorPrefix, std::strlen(kErrorPrefix)) == 0) {
+                    DBusMessage* error = dbus_message_new_error(message, answer + std::strlen(kErrorPrefix),
+                                                                "no file chooser here");
+                    dbus_connection_send(bus, error, nullptr);
+                    dbus_connection_flush(bus);
+                    dbus_message_unref(error);
+                } else {
+                    DBusMessage* reply = dbus_message_new_method_return(message);
+                    const char* path = kRequestPath;
+                    dbus_message_append_args(reply, DBUS_TYPE_OBJECT_PATH, &path, DBUS_TYPE_INVALID);
+                    dbus_connection_send(bus, reply, nullptr);
+                    dbus_connection_flush(bus);
+                    dbus_message_unref(reply);
+                    // The answer comes a moment later, as from a person.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    respond(bus, dbus_message_get_sender(message), answer);
+                    dbus_connection_flush(bus);
+                }
                 std::fprintf(log, "%s %s current_name=%s\n", open ? "OpenFile" : "SaveFile", title.c_str(),
                              currentName.c_str());
                 std::fflush(log);
