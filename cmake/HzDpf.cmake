@@ -14,29 +14,37 @@ add_subdirectory("${HZ_DPF_ROOT}" "${CMAKE_BINARY_DIR}/dpf" EXCLUDE_FROM_ALL)
 
 find_program(HZ_PATCH_PROGRAM patch REQUIRED)
 
+# hz_dpf_apply_patches(<original> <output> <patch> [<further patch>...])
+# The build step that writes <output>: <original> with our patches applied in
+# order (no fuzz allowed, so a changed DPF fails loudly instead of mis-patching).
+function(hz_dpf_apply_patches ORIGINAL OUTPUT PATCH)
+  get_filename_component(_dir "${OUTPUT}" DIRECTORY)
+  get_filename_component(_file "${ORIGINAL}" NAME)
+  set(_further)
+  foreach(_patch ${ARGN})
+    list(APPEND _further COMMAND ${HZ_PATCH_PROGRAM} --batch --quiet --fuzz=0 --no-backup-if-mismatch
+                         "${OUTPUT}" "${_patch}")
+  endforeach()
+  add_custom_command(
+    OUTPUT "${OUTPUT}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${_dir}"
+    COMMAND ${HZ_PATCH_PROGRAM} --batch --quiet --fuzz=0 --no-backup-if-mismatch
+            -o "${OUTPUT}" "${ORIGINAL}" "${PATCH}"
+    ${_further}
+    DEPENDS "${ORIGINAL}" "${PATCH}" ${ARGN}
+    COMMENT "Patching DPF ${_file}"
+    VERBATIM)
+endfunction()
+
 # hz_dpf_patched_copy(<out-var> <source relative to distrho/src> <patch file> [<further patch>...])
 # Copies a DPF wrapper source into the build tree with our patches applied in
-# order (no fuzz allowed, so a changed DPF fails loudly instead of mis-patching).
+# order.
 # The copy keeps its file name under <build>/dpf-patched/<name>/src/, next to
 # a copy of DistrhoPluginMain.cpp, so that main includes the patched wrapper.
 function(hz_dpf_patched_copy OUT_DIR SOURCE PATCH)
   get_filename_component(_name "${SOURCE}" NAME_WE)
   set(_dir "${CMAKE_BINARY_DIR}/dpf-patched/${_name}")
-  set(_out "${_dir}/src/${SOURCE}")
-  set(_further)
-  foreach(_patch ${ARGN})
-    list(APPEND _further COMMAND ${HZ_PATCH_PROGRAM} --batch --quiet --fuzz=0 --no-backup-if-mismatch
-                         "${_out}" "${_patch}")
-  endforeach()
-  add_custom_command(
-    OUTPUT "${_out}"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${_dir}/src"
-    COMMAND ${HZ_PATCH_PROGRAM} --batch --quiet --fuzz=0 --no-backup-if-mismatch
-            -o "${_out}" "${HZ_DPF_ROOT}/distrho/src/${SOURCE}" "${PATCH}"
-    ${_further}
-    DEPENDS "${HZ_DPF_ROOT}/distrho/src/${SOURCE}" "${PATCH}" ${ARGN}
-    COMMENT "Patching DPF ${SOURCE}"
-    VERBATIM)
+  hz_dpf_apply_patches("${HZ_DPF_ROOT}/distrho/src/${SOURCE}" "${_dir}/src/${SOURCE}" ${PATCH} ${ARGN})
   configure_file("${HZ_DPF_ROOT}/distrho/DistrhoPluginMain.cpp" "${_dir}/DistrhoPluginMain.cpp" COPYONLY)
   set(${OUT_DIR} "${_dir}" PARENT_SCOPE)
 endfunction()
@@ -67,20 +75,7 @@ function(hz_dpf_patch_file_browser PATCH)
   set(_dir "${CMAKE_BINARY_DIR}/dpf-patched/dgl")
   set(_impl "${_dir}/distrho/extra/FileBrowserDialogImpl.cpp")
   set(_pugl "${_dir}/dgl/src/pugl.cpp")
-  set(_further)
-  foreach(_patch ${ARGN})
-    list(APPEND _further COMMAND ${HZ_PATCH_PROGRAM} --batch --quiet --fuzz=0 --no-backup-if-mismatch
-                         "${_impl}" "${_patch}")
-  endforeach()
-  add_custom_command(
-    OUTPUT "${_impl}"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${_dir}/distrho/extra"
-    COMMAND ${HZ_PATCH_PROGRAM} --batch --quiet --fuzz=0 --no-backup-if-mismatch
-            -o "${_impl}" "${HZ_DPF_ROOT}/distrho/extra/FileBrowserDialogImpl.cpp" "${PATCH}"
-    ${_further}
-    DEPENDS "${HZ_DPF_ROOT}/distrho/extra/FileBrowserDialogImpl.cpp" "${PATCH}" ${ARGN}
-    COMMENT "Patching DPF FileBrowserDialogImpl.cpp"
-    VERBATIM)
+  hz_dpf_apply_patches("${HZ_DPF_ROOT}/distrho/extra/FileBrowserDialogImpl.cpp" "${_impl}" ${PATCH} ${ARGN})
   configure_file("${HZ_DPF_ROOT}/dgl/src/pugl.cpp" "${_pugl}" COPYONLY)
 
   get_target_property(_sources dgl-opengl SOURCES)
