@@ -6,7 +6,7 @@
 
 #include "engine/file_access.h"
 #include "tests/engine/test_files.h"
-#include "tests/host/special_files.h"
+#include "tests/host/non_regular_files.h"
 
 using namespace hztest;
 
@@ -91,12 +91,12 @@ TEST(FileAccess, OnlyRegularFilesOpenAndNothingWaitsForAPipe) {
     // read or write as a file.
     TempDir dir;
     const std::string pipe = dir.file(u8"tubería.wav");
-    hzspecial::makePipe(pipe);
-    const hzspecial::BoundSocket sock(dir.file("socket.wav"));
+    hznonregular::makePipe(pipe);
+    const hznonregular::BoundSocket sock(dir.file("socket.wav"));
     const std::string song = dir.file(u8"canción.wav");
     writeBytes(song, {1, 2, 3, 4});
 
-    const hzspecial::PipeWatchdog watchdog(pipe, std::chrono::seconds(10));
+    const hznonregular::PipeWatchdog watchdog(pipe, std::chrono::seconds(10));
     const size_t before = openDescriptors();
     for (const std::string& path : {pipe, dir.file("socket.wav"), std::string("/dev/zero")}) {
         for (const char* mode : {"rb", "wb"}) {

@@ -169,17 +169,17 @@ Bytes samples(const Fmt& f, size_t frames, uint64_t seed) {
                 d.push_back(static_cast<uint8_t>(word >> (8 * k)));
         } else if (f.bits == 32) {
             float v = static_cast<float>((rng.unit() * 2.0 - 1.0) * 1.5);
-            const float special[] = {8.0f, -8.0f, -0.0f, 1e-40f, -1e-45f, 1.0f, -1.0f};
+            const float edgeValues[] = {8.0f, -8.0f, -0.0f, 1e-40f, -1e-45f, 1.0f, -1.0f};
             if (i < 7)
-                v = special[i];
+                v = edgeValues[i];
             uint32_t bits;
             std::memcpy(&bits, &v, 4);
             append32(d, bits);
         } else {
             double v = (rng.unit() * 2.0 - 1.0) * 7.99;
-            const double special[] = {8.0, -8.0, -0.0, 1e-300, 0.1, 3.0000001192092896};
+            const double edgeValues[] = {8.0, -8.0, -0.0, 1e-300, 0.1, 3.0000001192092896};
             if (i < 6)
-                v = special[i];
+                v = edgeValues[i];
             uint64_t bits;
             std::memcpy(&bits, &v, 8);
             append32(d, static_cast<uint32_t>(bits));

@@ -16,7 +16,7 @@
 #include "engine/audio_import.h"
 #include "engine/wav_writer.h"
 #include "tests/engine/test_files.h"
-#include "tests/host/special_files.h"
+#include "tests/host/non_regular_files.h"
 
 using namespace hztest;
 
@@ -296,9 +296,9 @@ TEST(WavWriter, ProtectedTargetsAreKept) {
     TempDir dir;
     const ensemble::Audio a = audioOf(44100, std::vector<float>(2000, 0.25f));
     const std::string pipe = dir.file(u8"tubería.wav");
-    hzspecial::makePipe(pipe);
-    const hzspecial::PipeWatchdog watchdog(pipe, std::chrono::seconds(10));
-    const hzspecial::BoundSocket sock(dir.file("socket.wav"));
+    hznonregular::makePipe(pipe);
+    const hznonregular::PipeWatchdog watchdog(pipe, std::chrono::seconds(10));
+    const hznonregular::BoundSocket sock(dir.file("socket.wav"));
     for (mode_t mode : {0444u, 0500u}) {
         const std::string name = dir.file(u8"protegida " + std::to_string(mode) + ".wav");
         writeBytes(name, {7, 7, 7});

@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "platform/text_utf16.h"
 #include "tests/engine/test_files.h"
-#include "tests/host/special_files.h"
+#include "tests/host/non_regular_files.h"
 
 using namespace hztest;
 
@@ -82,7 +82,7 @@ TEST(PlatformFiles, OpenWaitsForALeasedFileUntilItsHolderGivesItUp) {
     // Another program's lease (a file server's, say) is the one thing an
     // open waits for: the holder is asked to give it up, and then it opens.
     TempDir dir;
-    hzspecial::LeasedFile held(dir.file(u8"compartida ñ.wav"), "abc");
+    hznonregular::LeasedFile held(dir.file(u8"compartida ñ.wav"), "abc");
     std::atomic<bool> returned{false};
     FILE* f = nullptr;
     std::thread opener([&] {

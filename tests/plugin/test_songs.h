@@ -11,7 +11,7 @@
 
 #include "engine/audio.h"
 #include "engine/wav_writer.h"
-#include "tests/host/special_files.h"
+#include "tests/host/non_regular_files.h"
 
 namespace hztest {
 
@@ -67,7 +67,7 @@ inline std::string writeSong(const TempFolder& folder, const std::string& name, 
 
 // A file given as a song that the test holds a write lease on: the worker's
 // load waits in opening it until release(), and then fails (no song in it).
-class BlockingSong : public hzspecial::LeasedFile {
+class BlockingSong : public hznonregular::LeasedFile {
 public:
     explicit BlockingSong(const TempFolder& folder) : LeasedFile(folder.file("held.wav"), "no es audio") {}
 };

@@ -6,7 +6,7 @@
 #include "clap_instance.h"
 #include "halvorn_driver.h"
 #include "module_under_test.h"
-#include "special_files.h"
+#include "non_regular_files.h"
 #include "test_song.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +21,8 @@
 #include <memory>
 
 using namespace hzhost;
-using hzspecial::BoundSocket;
-using hzspecial::PipeWatchdog;
+using hznonregular::BoundSocket;
+using hznonregular::PipeWatchdog;
 
 namespace {
 
@@ -49,11 +49,11 @@ std::string contentsOf(const std::string& path)
 
 } // namespace
 
-TEST(ClapSpecialFiles, SongsThatAreNoRegularFileAreRefusedWithoutWaiting)
+TEST(ClapNonRegularFiles, SongsThatAreNoRegularFileAreRefusedWithoutWaiting)
 {
     TempDir dir;
     const std::string pipe = dir.file(u8"tubería 100%.mp3");
-    hzspecial::makePipe(pipe);
+    hznonregular::makePipe(pipe);
     const BoundSocket socket(dir.file("enchufe.wav"));
     const std::string song = dir.file(u8"canción 100%.wav");
     writeTestSong(song, 2.0);
@@ -80,13 +80,13 @@ TEST(ClapSpecialFiles, SongsThatAreNoRegularFileAreRefusedWithoutWaiting)
     EXPECT_FALSE(watchdog.fired()) << "the plug-in waited on the named pipe";
 }
 
-TEST(ClapSpecialFiles, ExportsKeepTargetsThatAreNoRegularOrWritableFile)
+TEST(ClapNonRegularFiles, ExportsKeepTargetsThatAreNoRegularOrWritableFile)
 {
     TempDir dir;
     const std::string song = dir.file(u8"canción.wav");
     writeTestSong(song, 3.0);
     const std::string pipe = dir.file(u8"tubería.wav");
-    hzspecial::makePipe(pipe);
+    hznonregular::makePipe(pipe);
     const BoundSocket socket(dir.file("enchufe.wav"));
     const std::string locked = dir.file(u8"protegido ñ.wav");
     std::ofstream(locked) << "RIFF de antes";

@@ -22,7 +22,7 @@
 #include <string>
 #include <thread>
 
-namespace hzspecial {
+namespace hznonregular {
 
 inline void makePipe(const std::string& path)
 {
@@ -153,4 +153,4 @@ private:
     bool released_ = false;
 };
 
-} // namespace hzspecial
+} // namespace hznonregular
