@@ -84,17 +84,16 @@ void buildProposal(Audio& out, uint64_t F, const std::vector<Audio>& pads, const
             const uint64_t m = std::min<uint64_t>(kStageFrames, count - first);
             const float* in = src + 2 * first;
             if (first >= fl && first + m <= count - fl) {
-                // Between the fades the gain below is exactly 1 (min(l, count - 1 - l) >= fl).
-                for (uint64_t i = 0; i < 2 * m; ++i)
-                    stage[i] = in[i] * 1.0f;
-            } else {
-                for (uint64_t i = 0; i < m; ++i) {
-                    const uint64_t l = first + i;
-                    const float g =
-                        fl == 0 ? 1.0f : std::min(static_cast<float>(std::min(l, count - 1 - l)) / flF, 1.0f);
-                    stage[2 * i] = in[2 * i] * g;
-                    stage[2 * i + 1] = in[2 * i + 1] * g;
-                }
+                // Between the fades the gain below is exactly 1 (min(l, count - 1 - l) >= fl):
+                // the pad's samples go in as they are.
+                samples.insert(samples.end(), in, in + 2 * m);
+                continue;
+            }
+            for (uint64_t i = 0; i < m; ++i) {
+                const uint64_t l = first + i;
+                const float g = fl == 0 ? 1.0f : std::min(static_cast<float>(std::min(l, count - 1 - l)) / flF, 1.0f);
+                stage[2 * i] = in[2 * i] * g;
+                stage[2 * i + 1] = in[2 * i + 1] * g;
             }
             samples.insert(samples.end(), stage, stage + 2 * m);
         }
