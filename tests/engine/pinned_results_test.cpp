@@ -22,6 +22,7 @@
 #include "engine/generated_set.h"
 #include "engine/proposals.h"
 #include "engine/stretch.h"
+#include "tests/engine/riff_bytes.h"
 #include "tests/engine/test_files.h"
 #include "tests/engine/test_mp3.h"
 
@@ -106,16 +107,6 @@ struct Fmt {
     uint16_t subFormat = 0; // non-zero: the extensible form with this sub-format
 };
 
-Bytes chunk(const char* id, const Bytes& body, bool pad = true) {
-    Bytes b;
-    appendText(b, id);
-    append32(b, static_cast<uint32_t>(body.size()));
-    b.insert(b.end(), body.begin(), body.end());
-    if (pad && body.size() % 2 == 1)
-        b.push_back(0);
-    return b;
-}
-
 Bytes fmtChunk(const Fmt& f) {
     const uint16_t align = static_cast<uint16_t>(f.channels * f.bits / 8);
     Bytes body;
@@ -134,19 +125,6 @@ Bytes fmtChunk(const Fmt& f) {
         body.insert(body.end(), guidTail, guidTail + 14);
     }
     return chunk("fmt ", body);
-}
-
-Bytes riff(const std::vector<Bytes>& chunks, int64_t sizeLie = 0) {
-    Bytes b;
-    appendText(b, "RIFF");
-    size_t total = 4;
-    for (const auto& c : chunks)
-        total += c.size();
-    append32(b, static_cast<uint32_t>(static_cast<int64_t>(total) + sizeLie));
-    appendText(b, "WAVE");
-    for (const auto& c : chunks)
-        b.insert(b.end(), c.begin(), c.end());
-    return b;
 }
 
 // `frames` frames of pseudo-random samples over the encoding's whole range
@@ -357,8 +335,8 @@ TEST(PinnedResults, WavEncodingsAndChunkLayouts) {
     }
 
     // Declared sizes that lie.
-    rows.push_back({"riff size too large", riff({fmtChunk(s24), chunk("data", data24)}, 1000000)});
-    rows.push_back({"riff size too small", riff({fmtChunk(s24), chunk("data", data24)}, -300000)});
+    rows.push_back({"riff size too large", riff({fmtChunk(s24), chunk("data", data24)}, "WAVE", 1000000)});
+    rows.push_back({"riff size too small", riff({fmtChunk(s24), chunk("data", data24)}, "WAVE", -300000)});
     {
         Bytes b = riff({fmtChunk(s24), chunk("data", data24)});
         const size_t sizeAt = 12 + 24 + 4;

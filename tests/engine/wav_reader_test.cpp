@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/audio_import.h"
+#include "tests/engine/riff_bytes.h"
 #include "tests/engine/test_files.h"
 #include "tests/engine/test_mp3.h"
 
@@ -33,16 +34,6 @@ struct Fmt {
     uint16_t subFormat = 0;   // first 16 bits of the extensible sub-format
 };
 
-Bytes chunk(const char* id, const Bytes& body, bool pad = true) {
-    Bytes b;
-    appendText(b, id);
-    append32(b, static_cast<uint32_t>(body.size()));
-    b.insert(b.end(), body.begin(), body.end());
-    if (pad && body.size() % 2 == 1)
-        b.push_back(0);
-    return b;
-}
-
 Bytes fmtChunk(const Fmt& f) {
     Bytes body;
     append16(body, f.tag);
@@ -61,19 +52,6 @@ Bytes fmtChunk(const Fmt& f) {
     }
     body.resize(f.size);
     return chunk("fmt ", body);
-}
-
-Bytes riff(const std::vector<Bytes>& chunks, const char* form = "WAVE") {
-    Bytes b;
-    appendText(b, "RIFF");
-    size_t total = 4;
-    for (const auto& c : chunks)
-        total += c.size();
-    append32(b, static_cast<uint32_t>(total));
-    appendText(b, form);
-    for (const auto& c : chunks)
-        b.insert(b.end(), c.begin(), c.end());
-    return b;
 }
 
 // `first` holds the bytes of frame 0; the data is padded with silence to
