@@ -54,6 +54,15 @@ std::vector<Damage> damageCases(size_t fileSize) {
     return {{"front", 0, 1100}, {"front", 0, 65536}, {"middle", fileSize / 2, 1100}, {"middle", fileSize / 2, 65536}};
 }
 
+// `size` bytes from a generator seeded with `seed`.
+Bytes randomBytes(size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes bytes(size);
+    for (auto& b : bytes)
+        b = static_cast<uint8_t>(rng());
+    return bytes;
+}
+
 // `whole` with `junk` put in at byte `at`.
 Bytes withJunk(const Bytes& whole, size_t at, const Bytes& junk) {
     Bytes damaged(whole.begin(), whole.begin() + static_cast<long>(at));
@@ -121,12 +130,8 @@ TEST(Mp3Resync, FalseHeadersInRandomJunkAreNoFormatChange) {
     for (const Damage& c : damageCases(whole.size())) {
         for (unsigned seed = 1; seed <= 12; ++seed) {
             SCOPED_TRACE(std::string(c.where) + " " + std::to_string(c.junk) + " seed " + std::to_string(seed));
-            std::mt19937 rng(seed);
-            Bytes junk(c.junk);
-            for (auto& b : junk)
-                b = static_cast<uint8_t>(rng());
             const std::string path = dir.file(u8"canción dañada.mp3");
-            writeBytes(path, withJunk(whole, c.at, junk));
+            writeBytes(path, withJunk(whole, c.at, randomBytes(c.junk, seed)));
 
             ensemble::Audio a;
             try {
@@ -167,12 +172,8 @@ TEST(Mp3Resync, FalseHeadersInRandomJunkAreNoFormatChange) {
     noises.push_back({4000000, 23, "El MP3 cambia de formato; conviertelo a WAV."});
     for (const Noise& n : noises) {
         SCOPED_TRACE("noise " + std::to_string(n.size) + " seed " + std::to_string(n.seed));
-        std::mt19937 rng(n.seed);
-        Bytes noise(n.size);
-        for (auto& b : noise)
-            b = static_cast<uint8_t>(rng());
         const std::string path = dir.file("ruido.mp3");
-        writeBytes(path, noise);
+        writeBytes(path, randomBytes(n.size, n.seed));
         try {
             ensemble::loadAudioFile(path);
             ADD_FAILURE() << "random bytes were imported";
