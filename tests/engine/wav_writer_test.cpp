@@ -15,6 +15,7 @@
 
 #include "engine/audio_import.h"
 #include "engine/wav_writer.h"
+#include "platform/text_utf16.h"
 #include "tests/engine/test_files.h"
 #include "tests/host/non_regular_files.h"
 
@@ -72,17 +73,8 @@ int32_t sampleAt(const Bytes& file, size_t i) {
 
 // True when no UTF-8 sequence in `s` is cut short or broken.
 bool isUtf8(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-        const auto lead = static_cast<uint8_t>(s[i]);
-        const size_t n = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
-        if (n == 0 || i + n > s.size())
-            return false;
-        for (size_t k = 1; k < n; ++k)
-            if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += n;
-    }
-    return true;
+    std::u16string ignored;
+    return platform::utf8ToUtf16Strict(s.c_str(), ignored);
 }
 
 // Names of the entries created in a folder while it is watched.
