@@ -171,12 +171,17 @@ Bytes plainWav(const Fmt& f, size_t frames, uint64_t seed) {
     return riff({fmtChunk(f), chunk("data", samples(f, frames, seed))});
 }
 
+// Replaces the 4 bytes at `at` with `v` (little-endian).
+void put32(Bytes& b, size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k)
+        b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+}
+
 // Replaces the 4 bytes at `at` with the float `v` (little-endian).
 void putFloat(Bytes& b, size_t at, float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, 4);
-    for (int k = 0; k < 4; ++k)
-        b[at + k] = static_cast<uint8_t>(bits >> (8 * k));
+    put32(b, at, bits);
 }
 
 // ---- loading ------------------------------------------------------------------
@@ -340,13 +345,10 @@ TEST(PinnedResults, WavEncodingsAndChunkLayouts) {
     {
         Bytes b = riff({fmtChunk(s24), chunk("data", data24)});
         const size_t sizeAt = 12 + 24 + 4;
-        const uint32_t declared = static_cast<uint32_t>(data24.size() + 6);
-        for (int k = 0; k < 4; ++k)
-            b[sizeAt + k] = static_cast<uint8_t>(declared >> (8 * k));
+        put32(b, sizeAt, static_cast<uint32_t>(data24.size() + 6));
         rows.push_back({"data size beyond the end", b});
         const uint32_t smaller = static_cast<uint32_t>(data24.size() - 6 * 1000);
-        for (int k = 0; k < 4; ++k)
-            b[sizeAt + k] = static_cast<uint8_t>(smaller >> (8 * k));
+        put32(b, sizeAt, smaller);
         rows.push_back({"data size short, rest read as chunks", b});
         Bytes c = riff({fmtChunk(s24), chunk("data", data24)});
         Bytes tail;
@@ -354,13 +356,11 @@ TEST(PinnedResults, WavEncodingsAndChunkLayouts) {
         append32(tail, 6 * 1000 - 8);
         // A data chunk declaring 1000 frames fewer, followed by a chunk header
         // that covers those bytes exactly.
-        for (int k = 0; k < 4; ++k)
-            c[sizeAt + k] = static_cast<uint8_t>(smaller >> (8 * k));
+        put32(c, sizeAt, smaller);
         std::copy(tail.begin(), tail.end(), c.begin() + static_cast<long>(12 + 24 + 8 + smaller));
         rows.push_back({"data size short, rest a chunk", c});
         Bytes streaming = riff({fmtChunk(s24), chunk("data", data24)});
-        for (int k = 0; k < 4; ++k)
-            streaming[sizeAt + k] = 0xFF;
+        put32(streaming, sizeAt, 0xFFFFFFFFu);
         rows.push_back({"streaming placeholder data size", streaming});
     }
 
@@ -388,8 +388,8 @@ TEST(PinnedResults, WavEncodingsAndChunkLayouts) {
         uint64_t bits;
         std::memcpy(&bits, &bad, 8);
         const size_t at = 12 + 24 + 8 + 16 * 4999 + 8;
-        for (int k = 0; k < 8; ++k)
-            b[at + k] = static_cast<uint8_t>(bits >> (8 * k));
+        put32(b, at, static_cast<uint32_t>(bits));
+        put32(b, at + 4, static_cast<uint32_t>(bits >> 32));
         rows.push_back({"float64 just above 8 in the last sample", b});
     }
 
