@@ -12,7 +12,6 @@
 // The peak memory each load adds is measured in a child process.
 #include <mpg123.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +29,6 @@
 #include "engine/wav_writer.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A tone with a little noise, so the encoder has real work.
 ensemble::Audio makeSong(uint32_t rate, size_t frames) {
@@ -59,11 +56,8 @@ void writeRaw16(const std::string& path, const ensemble::Audio& a) {
 template <class F>
 double bestOfMs(int runs, F body) {
     double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        body();
-        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, hzbench::timeMs(body));
     return best;
 }
 
