@@ -28,11 +28,6 @@ std::string outcome(const Bytes& bytes) {
     }
 }
 
-Bytes cat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 class Mp3Decode : public ::testing::Test {
 protected:
     TempDir dir;

@@ -407,10 +407,6 @@ TEST(PinnedResults, Mp3Files) {
         makeMp3(dir, path, r);
         return readBytes(path);
     };
-    auto cat = [](Bytes a, const Bytes& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
     struct Row {
         std::string name;
         Bytes file;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Test helpers: a private temporary folder per test and whole-file byte I/O.
+// Test helpers: a private temporary folder per test, whole-file byte I/O and
+// putting bytes together.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -60,6 +61,12 @@ inline void writeBytes(const std::string& path, const Bytes& bytes) {
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!f)
         throw std::runtime_error("cannot write " + path);
+}
+
+// `a` followed by `b`.
+inline Bytes cat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 inline void append16(Bytes& b, uint32_t v) {

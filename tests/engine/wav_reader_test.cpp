@@ -74,11 +74,6 @@ Bytes le(double v) {
     return b;
 }
 
-Bytes cat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 class WavImport : public ::testing::Test {
 protected:
     TempDir dir;
