@@ -627,12 +627,11 @@ TEST(PinnedResults, LevelCheckSeesEverySample) {
                 return set;
             };
             for (size_t variant = 0; variant < 4; variant += 3) {
-                ensemble::GeneratedSet set = makeSet();
-                set.variants[variant].samples[at] = std::numeric_limits<float>::quiet_NaN();
-                EXPECT_THROW(ensemble::checkAndLimitLevel(set), std::runtime_error);
-                set = makeSet();
-                set.variants[variant].samples[at] = -std::numeric_limits<float>::infinity();
-                EXPECT_THROW(ensemble::checkAndLimitLevel(set), std::runtime_error);
+                for (float bad : {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()}) {
+                    ensemble::GeneratedSet set = makeSet();
+                    set.variants[variant].samples[at] = bad;
+                    EXPECT_THROW(ensemble::checkAndLimitLevel(set), std::runtime_error);
+                }
             }
             ensemble::GeneratedSet set = makeSet();
             set.pads[1].samples[at] = -1.96f;
