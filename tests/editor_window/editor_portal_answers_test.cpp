@@ -7,6 +7,7 @@
 #include "editor_driver.h"
 #include "halvorn_driver.h"
 #include "module_under_test.h"
+#include "platform/file_uri.h"
 #include "test_song.h"
 
 #include <gtest/gtest.h>
@@ -26,25 +27,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 
-// "file://" and the path with every byte but the unreserved ones and '/'
-// escaped, in upper- or lower-case hex.
+// The file URI the portal hands on for `path`, with its escapes in upper- or
+// lower-case hex. Every '%' of the encoded URI starts an escape.
 std::string fileUri(const std::string& path, bool lowerHex = false)
 {
-    const char* hex = lowerHex ? "0123456789abcdef" : "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-            uri += c;
-        } else {
-            uri += '%';
-            uri += hex[byte >> 4];
-            uri += hex[byte & 0xF];
-        }
-    }
+    std::string uri = platform::fileUriFromAbsolutePath(path);
+    if (lowerHex)
+        for (size_t at = uri.find('%'); at != std::string::npos; at = uri.find('%', at + 1))
+            for (size_t digit = at + 1; digit <= at + 2; ++digit)
+                uri[digit] = static_cast<char>(std::tolower(static_cast<unsigned char>(uri[digit])));
     return uri;
 }
 
