@@ -20,11 +20,6 @@ const auto* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-double inMilliseconds(Clock::duration span)
-{
-    return std::chrono::duration<double, std::milli>(span).count();
-}
-
 constexpr int kStartX = 40, kStartY = 40;
 
 class FileDragThreadTest : public DragFixture {

@@ -29,11 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double inMilliseconds(Clock::duration span)
-{
-    return std::chrono::duration<double, std::milli>(span).count();
-}
 using namespace std::chrono_literals;
 
 // The host's own drop target, beside the editor's window (at the screen's
