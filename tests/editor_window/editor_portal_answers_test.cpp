@@ -27,8 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
-
 // The file URI the portal hands on for `path`, with its escapes in upper- or
 // lower-case hex. Every '%' of the encoded URI starts an escape.
 std::string fileUri(const std::string& path, bool lowerHex = false)
@@ -71,7 +69,7 @@ protected:
         driver.reset();
         editor.reset();
         if (portal > 0)
-            bus->stopService(portal, kPortalName);
+            bus->stopService(portal, kPortalBusName);
     }
 
     // Starts the stand-in portal with its answers, then the editor.
@@ -79,7 +77,7 @@ protected:
     {
         std::vector<std::string> command = {HZ_FAKE_FILE_CHOOSER_PATH, log};
         command.insert(command.end(), answers.begin(), answers.end());
-        portal = bus->startService(command, kPortalName);
+        portal = bus->startService(command, kPortalBusName);
         ASSERT_GT(portal, 0) << "the stand-in portal did not start";
         editor = std::make_unique<EditorSession>(plugin);
         driver = std::make_unique<EditorDriver>(*editor, plugin);
