@@ -29,14 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
-
 // The status panel's text row and the footer line, in canvas units.
 constexpr float kStatusLeft = 45.0f, kStatusRight = 1035.0f, kStatusTop = 332.0f, kStatusBottom = 352.0f;
 constexpr float kFooterTop = 786.0f, kFooterBottom = 804.0f;
-
-// Colour of the drag-out button once it offers an exported file.
-constexpr uint32_t kHighlightedButton = 0x5B3C21; // 91, 60, 33
 
 class EditorSaveFallback : public ::testing::Test {
 protected:
