@@ -56,8 +56,9 @@ protected:
     // 4 export the cuts.
     void openFileDialog(int32_t kind);
     // The desktop's save dialog program in place of the portal's save dialog
-    // of `kind`, or the status line's word that there is none.
-    void openSaveDialogProgram(int32_t kind);
+    // of `options` (none for a load dialog), or the status line's word that
+    // there is none.
+    void openSaveDialogProgram(const FileBrowserOptions& options);
     // Hands on the answer of the desktop's save dialog program, once it has
     // one; called from the idle.
     void pollSaveDialogProgram();
