@@ -89,16 +89,9 @@ void HalvornUI::pollSaveDialogProgram()
     if (!saveDialogProgram.running())
         return;
     std::string path;
-    switch (saveDialogProgram.poll(path)) {
-    case hzui::SaveDialogProgram::Answer::Running:
-        break;
-    case hzui::SaveDialogProgram::Answer::Chosen:
+    // Still open, or cancelled: nothing changes.
+    if (saveDialogProgram.poll(path) == hzui::SaveDialogProgram::Answer::Chosen)
         uiFileBrowserSelected(path.c_str());
-        break;
-    case hzui::SaveDialogProgram::Answer::Cancelled:
-        // Nothing changes.
-        break;
-    }
 }
 
 void HalvornUI::uiFileBrowserSelected(const char* filename)
