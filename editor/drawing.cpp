@@ -149,7 +149,7 @@ void HalvornUI::onNanoDisplay()
               ? "ESTIMAR BPM analiza tu seleccion y aplica el resultado a BPM DEL SAMPLE."
               : statusText.c_str());
 
-    for (const KnobSpec& knob : knobs)
+    for (const KnobPlace& knob : knobs)
         drawKnob(knob);
 
     // Middle buttons.

@@ -67,14 +67,12 @@ void HalvornUI::openFileDialog(int32_t kind)
         return;
     // Only one dialog answers at a time: the one opened last.
     saveDialogProgram.stop();
-    if (openFileBrowser(options) || !options.saving)
-        return;
-    openSaveDialogProgram(kind);
+    if (!openFileBrowser(options))
+        openSaveDialogProgram(options);
 }
 
-void HalvornUI::openSaveDialogProgram(int32_t kind)
+void HalvornUI::openSaveDialogProgram(const FileBrowserOptions& options)
 {
-    const FileBrowserOptions options = dialogOptions(kind);
     if (!options.saving)
         return;
 
@@ -91,16 +89,9 @@ void HalvornUI::pollSaveDialogProgram()
     if (!saveDialogProgram.running())
         return;
     std::string path;
-    switch (saveDialogProgram.poll(path)) {
-    case hzui::SaveDialogProgram::Answer::Running:
-        break;
-    case hzui::SaveDialogProgram::Answer::Chosen:
+    // Still open, or cancelled: nothing changes.
+    if (saveDialogProgram.poll(path) == hzui::SaveDialogProgram::Answer::Chosen)
         uiFileBrowserSelected(path.c_str());
-        break;
-    case hzui::SaveDialogProgram::Answer::Cancelled:
-        // Nothing changes.
-        break;
-    }
 }
 
 void HalvornUI::uiFileBrowserSelected(const char* filename)
@@ -109,7 +100,7 @@ void HalvornUI::uiFileBrowserSelected(const char* filename)
         // The portal is there but could not show the dialog: the same road
         // as without a portal. Cancelled: nothing changes.
         if (DGL_NAMESPACE::fileBrowserLastDialogFailed())
-            openSaveDialogProgram(pendingDialog);
+            openSaveDialogProgram(dialogOptions(pendingDialog));
         return;
     }
 

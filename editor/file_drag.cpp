@@ -37,7 +37,9 @@ private:
     DropSourceInterface& source;
 };
 
-bool runDrag(const char* path, const std::atomic<bool>* abandon)
+} // namespace
+
+bool startFileDrag(const char* path, const std::atomic<bool>* abandon)
 {
     if (path == nullptr)
         return false;
@@ -70,16 +72,4 @@ bool runDrag(const char* path, const std::atomic<bool>* abandon)
     }
     dropSource->Release();
     return result;
-}
-
-} // namespace
-
-bool startFileDrag(const char* path)
-{
-    return runDrag(path, nullptr);
-}
-
-bool startFileDrag(const char* path, const std::atomic<bool>& abandon)
-{
-    return runDrag(path, &abandon);
 }

@@ -12,9 +12,8 @@
 // (refused before any window-system resource is touched), a cancelled drag
 // (Escape), a drop where nothing accepts a copy, or any failure of the window
 // system. The file itself is never touched.
-bool startFileDrag(const char* path);
-
-// The same drag, ended as a cancel (false) soon after `abandon` becomes true,
-// whatever the gesture or the target is doing: for a drag on a thread of its
-// own whose owner may have to go away first.
-bool startFileDrag(const char* path, const std::atomic<bool>& abandon);
+//
+// `abandon`, when given, ends the drag as a cancel (false) soon after it
+// becomes true, whatever the gesture or the target is doing: for a drag on a
+// thread of its own whose owner may have to go away first.
+bool startFileDrag(const char* path, const std::atomic<bool>* abandon = nullptr);

@@ -20,7 +20,7 @@ bool FileDragThread::start(const std::string& path)
     try {
         // The thread gets its own copy of the path: the editor's may change or go.
         worker = std::thread([this, path] {
-            startFileDrag(path.c_str(), abandon);
+            startFileDrag(path.c_str(), &abandon);
             ended = true;
         });
     } catch (const std::system_error&) {

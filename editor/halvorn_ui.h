@@ -56,8 +56,9 @@ protected:
     // 4 export the cuts.
     void openFileDialog(int32_t kind);
     // The desktop's save dialog program in place of the portal's save dialog
-    // of `kind`, or the status line's word that there is none.
-    void openSaveDialogProgram(int32_t kind);
+    // of `options` (none for a load dialog), or the status line's word that
+    // there is none.
+    void openSaveDialogProgram(const FileBrowserOptions& options);
     // Hands on the answer of the desktop's save dialog program, once it has
     // one; called from the idle.
     void pollSaveDialogProgram();
@@ -68,7 +69,7 @@ protected:
 
     // Drawing helpers.
     void drawButton(float x, float y, float width, const char* label, bool highlighted);
-    void drawKnob(const hzui::KnobSpec& knob);
+    void drawKnob(const hzui::KnobPlace& knob);
     void drawLogo();
 
     // ---- Editor state, in this order -----------------------------------
@@ -99,7 +100,7 @@ protected:
     Color textColor;
     Color mutedColor;
     Color accentColor;
-    std::array<hzui::KnobSpec, hzui::kKnobCount> knobs;
+    std::array<hzui::KnobPlace, hzui::kKnobCount> knobs;
     // Stands in for the portal's save dialogs where the desktop has none.
     hzui::SaveDialogProgram saveDialogProgram;
 

@@ -3,7 +3,7 @@
 // that starts it stays free, so a drop target that only that thread serves
 // (as a host's windows are served by its GUI thread) takes the drop; and
 // whoever owns the drag can end it at any moment.
-#include "xtest_hand.h" // first: it brings gtest before the X11 headers
+#include "drag_fixture.h" // first: it brings gtest before the X11 headers
 #include "file_drag_thread.h"
 #include "xdnd_test_target.h"
 #include "xvfb_server.h"
@@ -20,26 +20,17 @@ const auto* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-double inMilliseconds(Clock::duration span)
-{
-    return std::chrono::duration<double, std::milli>(span).count();
-}
-
 constexpr int kStartX = 40, kStartY = 40;
 
-class FileDragThreadTest : public ::testing::Test {
+class FileDragThreadTest : public DragFixture {
 protected:
+    FileDragThreadTest() : DragFixture("Mezcla 100% lista \xC3\xB1.wav") {}
+
     void SetUp() override
     {
-        char pattern[] = "/tmp/hz-dragthread-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        file = folder + "/Mezcla 100% lista \xC3\xB1.wav";
-        FILE* f = fopen(file.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fputs("RIFF", f);
-        fclose(f);
-        ASSERT_TRUE(hand.ready());
+        DragFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         // The button goes down in another client's window, as in the editor.
         hand.openPressWindow(kStartX, kStartY);
         hand.moveTo(kStartX, kStartY);
@@ -48,18 +39,13 @@ protected:
     void TearDown() override
     {
         hand.leftButton(false);
-        remove(file.c_str());
-        rmdir(folder.c_str());
+        DragFixture::TearDown();
     }
 
     std::string expectedUriList() const
     {
         return "file://" + folder + "/Mezcla%20100%25%20lista%20%C3%B1.wav\r\n";
     }
-
-    Hand hand;
-    std::string folder;
-    std::string file;
 };
 
 TEST_F(FileDragThreadTest, ATargetServedOnlyByTheStartingThreadTakesTheDrop)

@@ -3,11 +3,10 @@
 // its loop on the test's main thread, as in the editor, while a pilot thread
 // moves the pointer and presses keys through XTest, and a drop target of the
 // test's own answers on its own connection.
-#include <gtest/gtest.h> // before the X11 headers, whose macros clash with it
+#include "drag_fixture.h" // first: it brings gtest before the X11 headers
 #include "file_drag.h"
 #include "platform/x11_drag.h"
 #include "xdnd_test_target.h"
-#include "xtest_hand.h"
 #include "xvfb_server.h"
 #include <chrono>
 #include <cstdio>
@@ -36,25 +35,9 @@ enum class Gesture { ReleaseOverTarget, EscapeOverTarget, ReleaseAfterTargetVani
 
 constexpr int kStartX = 40, kStartY = 40;
 
-class XdndDrag : public ::testing::Test {
+class XdndDrag : public DragFixture {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/hz-dragout-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        file = folder + "/Canci\xC3\xB3n de prueba #1.wav";
-        FILE* f = fopen(file.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fputs("RIFF", f);
-        fclose(f);
-        ASSERT_TRUE(hand.ready());
-    }
-    void TearDown() override
-    {
-        remove(file.c_str());
-        rmdir(folder.c_str());
-    }
+    XdndDrag() : DragFixture("Canci\xC3\xB3n de prueba #1.wav") {}
 
     // Presses the left button away from any window, runs `drag` on this thread
     // while the pilot glides onto the target and ends the gesture, then lets go.
@@ -100,10 +83,6 @@ protected:
     {
         return "file://" + folder + "/Canci%C3%B3n%20de%20prueba%20%231.wav\r\n";
     }
-
-    Hand hand;
-    std::string folder;
-    std::string file;
 };
 
 struct DragCase {

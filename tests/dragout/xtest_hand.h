@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tests' side of a drag: the user's hand, driven through XTest, and
-// waiting for a condition with a deadline.
+// waiting for a condition with a deadline, and measuring how long things took.
 #include <gtest/gtest.h> // before the X11 headers, whose macros clash with it
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -20,6 +20,12 @@ inline bool waitUntil(const std::function<bool()>& done,
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// A span of the steady clock in milliseconds, for the tests' timing checks.
+inline double inMilliseconds(std::chrono::steady_clock::duration span)
+{
+    return std::chrono::duration<double, std::milli>(span).count();
 }
 
 // The user's hand: pointer, left button and Escape, through XTest.

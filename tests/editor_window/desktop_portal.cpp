@@ -115,7 +115,7 @@ DesktopPortal::DesktopPortal(Services services)
     spawn({"/usr/libexec/xdg-desktop-portal"});
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(nameHasOwner("org.freedesktop.portal.Desktop") &&
+    while (!(nameHasOwner(kPortalBusName) &&
              nameHasOwner("org.freedesktop.impl.portal.desktop.gtk"))) {
         if (std::chrono::steady_clock::now() >= deadline) {
             error_ = "the desktop portal did not appear on the session bus";

@@ -11,6 +11,9 @@
 
 namespace hzwin {
 
+// The bus name the portal (or a stand-in for it) owns.
+constexpr const char* kPortalBusName = "org.freedesktop.portal.Desktop";
+
 class DesktopPortal {
 public:
     enum Services { kWithPortal, kBusOnly };

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The buttons that open the editor's file dialogs, as canvas points, and the
-// dialogs' titles: shared by the window tests that drive those dialogs.
+// The buttons that open the editor's file dialogs, as canvas points, the
+// dialogs' titles, and the colours a button shows: shared by the window tests
+// that drive those dialogs or look at the buttons.
 #pragma once
+
+#include <cstdint>
 
 namespace hzwin {
 
@@ -16,5 +19,10 @@ constexpr Point kDragOutButton{670.0f, 530.0f};
 constexpr const char* kLoadTitle = "Cargar cancion WAV o MP3";
 constexpr const char* kExportTitle = "Exportar propuesta WAV";
 constexpr const char* kCutsTitle = "Exportar cortes a una carpeta NUEVA";
+
+// A button's colour, highlighted (as the drag-out button once it offers an
+// exported file) and plain.
+constexpr uint32_t kHighlightedButton = 0x5B3C21; // 91, 60, 33
+constexpr uint32_t kPlainButton = 0x232D3A;       // 35, 45, 58
 
 } // namespace hzwin

@@ -29,11 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double inMilliseconds(Clock::duration span)
-{
-    return std::chrono::duration<double, std::milli>(span).count();
-}
 using namespace std::chrono_literals;
 
 // The host's own drop target, beside the editor's window (at the screen's
@@ -64,6 +59,7 @@ protected:
 
     void TearDown() override
     {
+        target.reset();
         driver.reset();
         editor.reset();
     }
@@ -84,18 +80,23 @@ protected:
         driver->run(300); // the editor takes up the confirmed file
     }
 
-    // Root position of a canvas point of the editor.
-    void rootOf(float cx, float cy, int& x, int& y)
+    // Exports, opens the host's own window and finds the drag-out button's
+    // root position (x, y): where both drags start.
+    void prepareDrag()
     {
+        ASSERT_NO_FATAL_FAILURE(exportThroughTheEditor());
+        target = std::make_unique<XdndTestTarget>(hostWindow());
+        ASSERT_TRUE(target->ready());
         Display* display = X11Display::shared().display();
         Window child = None;
-        XTranslateCoordinates(display, editor->parentWindow(), DefaultRootWindow(display), driver->px(cx),
-                              driver->py(cy), &x, &y, &child);
+        XTranslateCoordinates(display, editor->parentWindow(), DefaultRootWindow(display),
+                              driver->px(kDragOutButton.x), driver->py(kDragOutButton.y), &x, &y, &child);
+        ASSERT_TRUE(hand.ready());
     }
 
     // The user presses the drag-out button and moves away from it, far enough
     // to start the drag.
-    void pressAndPull(Hand& hand, int x, int y)
+    void pressAndPull()
     {
         hand.moveTo(x, y);
         std::this_thread::sleep_for(50ms);
@@ -106,11 +107,11 @@ protected:
 
     // The host's thread: the editor's events, timers and idle, the audio
     // blocks, and the host's own window.
-    bool serve(XdndTestTarget& target, const std::function<bool()>& done, int timeoutMs)
+    bool serve(const std::function<bool()>& done, int timeoutMs)
     {
         return driver->runUntil(
             [&] {
-                target.serve();
+                target->serve();
                 return done();
             },
             timeoutMs);
@@ -131,79 +132,67 @@ protected:
     ClapInstance plugin {clapModuleUnderTest(), host};
     std::unique_ptr<EditorSession> editor;
     std::unique_ptr<EditorDriver> driver;
+    std::unique_ptr<XdndTestTarget> target;
+    Hand hand;
+    int x = 0, y = 0;
 };
 
 std::unique_ptr<hzwin::DesktopPortal> EditorDragOut::portal;
 
 TEST_F(EditorDragOut, ADropOntoTheHostsOwnWindowArrives)
 {
-    ASSERT_NO_FATAL_FAILURE(exportThroughTheEditor());
-    XdndTestTarget target(hostWindow());
-    ASSERT_TRUE(target.ready());
-    int x = 0, y = 0;
-    rootOf(kDragOutButton.x, kDragOutButton.y, x, y);
-
-    Hand hand;
-    ASSERT_TRUE(hand.ready());
+    ASSERT_NO_FATAL_FAILURE(prepareDrag());
     std::atomic<bool> handDone {false};
     Clock::time_point pressedAt;
     std::thread pilot([&] {
         pressedAt = Clock::now();
-        pressAndPull(hand, x, y);
+        pressAndPull();
         EXPECT_TRUE(waitUntil([&] { return hand.dragRunning(); }));
-        hand.glide(x + 20, y + 20, target.centreX(), target.centreY());
-        EXPECT_TRUE(waitUntil([&] { return target.statuses > 0; })) << "the host's window was never told of the drag";
+        hand.glide(x + 20, y + 20, target->centreX(), target->centreY());
+        EXPECT_TRUE(waitUntil([&] { return target->statuses > 0; })) << "the host's window was never told of the drag";
         hand.leftButton(false);
         handDone = true;
     });
     Clock::time_point droppedAt;
     const bool finished = serve(
-        target,
         [&] {
-            if (target.drops > 0 && droppedAt == Clock::time_point())
+            if (target->drops > 0 && droppedAt == Clock::time_point())
                 droppedAt = Clock::now();
-            return handDone && target.finishes > 0;
+            return handDone && target->finishes > 0;
         },
         20000);
     pilot.join();
     hand.leftButton(false);
 
     EXPECT_TRUE(finished);
-    EXPECT_EQ(target.drops, 1);
-    EXPECT_EQ(target.seen().uriList, expectedUri());
-    EXPECT_EQ(target.seen().plainText, exported);
+    EXPECT_EQ(target->drops, 1);
+    EXPECT_EQ(target->seen().uriList, expectedUri());
+    EXPECT_EQ(target->seen().plainText, exported);
     // The drag has ended and the editor's idle has joined it: nothing is left.
-    EXPECT_TRUE(serve(target, [&] { return !hand.dragRunning(); }, 2000));
+    EXPECT_TRUE(serve([&] { return !hand.dragRunning(); }, 2000));
     hand.expectNothingLeft();
     EXPECT_TRUE(fs::is_regular_file(exported));
-    if (target.drops > 0)
+    if (target->drops > 0)
         std::printf("press to drop on the host's window: %.0f ms; URI received: %s",
                     inMilliseconds(droppedAt - pressedAt),
-                    target.seen().uriList.c_str());
+                    target->seen().uriList.c_str());
 }
 
 TEST_F(EditorDragOut, ClosingTheEditorEndsARunningDrag)
 {
-    ASSERT_NO_FATAL_FAILURE(exportThroughTheEditor());
-    XdndTestTarget target(hostWindow());
-    ASSERT_TRUE(target.ready());
-    int x = 0, y = 0;
-    rootOf(kDragOutButton.x, kDragOutButton.y, x, y);
-
-    Hand hand;
-    ASSERT_TRUE(hand.ready());
+    ASSERT_NO_FATAL_FAILURE(prepareDrag());
     std::atomic<bool> overTarget {false}, closed {false};
     std::thread pilot([&] {
-        pressAndPull(hand, x, y);
+        pressAndPull();
         EXPECT_TRUE(waitUntil([&] { return hand.dragRunning(); }));
-        hand.glide(x + 20, y + 20, target.centreX(), target.centreY());
+        hand.glide(x + 20, y + 20, target->centreX(), target->centreY());
         overTarget = true;
         // The button stays down until the window has closed; should the drag
         // hold the host's thread, the hand gives up after a while.
         waitUntil([&] { return closed.load(); }, 5000ms);
         hand.leftButton(false);
     });
-    EXPECT_TRUE(serve(target, [&] { return overTarget && target.statuses > 0; }, 10000));
+    EXPECT_TRUE(serve([&] { return overTarget && target->statuses > 0; }, 10000));
     EXPECT_TRUE(hand.dragRunning()) << "the drag ended before the editor closed";
 
     // The host closes the editor in the middle of the drag.
@@ -218,10 +207,10 @@ TEST_F(EditorDragOut, ClosingTheEditorEndsARunningDrag)
     EXPECT_TRUE(dragGone) << "the drag outlived the editor";
     EXPECT_LT(inMilliseconds(took), 1000.0);
     EXPECT_TRUE(waitUntil([&] {
-        target.serve();
-        return target.leaves == 1;
+        target->serve();
+        return target->leaves == 1;
     }, 1000ms));
-    EXPECT_EQ(target.drops, 0);
+    EXPECT_EQ(target->drops, 0);
     hand.expectNothingLeft();
     std::printf("closing the editor during the drag took %.0f ms\n",
                 inMilliseconds(took));

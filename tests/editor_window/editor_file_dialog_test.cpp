@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
-
 // Names as Spanish-speaking users write them, in a folder with an accent:
 // á é í ó ú ñ ü ¿ ¡, spaces and the characters a file URI escapes ('%', '#',
 // '?'). "%41" must stay as it is: decoded twice it would become "A".
@@ -33,10 +31,6 @@ constexpr const char* kAccentedFolder = "Música";
 constexpr const char* kAccentedSong = "canción más ¿qué? ¡sí! ñandú pingüino 100% #1.wav";
 constexpr const char* kAccentedWav = "Año nuevo 97 ¿qué más? ¡sí! canción pingüino ñandú %41 #2"; // no suffix
 constexpr const char* kAccentedCuts = "Cortes canción más éxito sí ñandú pingüino ¡ya! ¿no? 50% #3";
-
-// Colour of the drag-out button once it offers an exported file.
-constexpr uint32_t kHighlightedButton = 0x5B3C21; // 91, 60, 33
-constexpr uint32_t kPlainButton = 0x232D3A;       // 35, 45, 58
 
 class EditorFileDialog : public ::testing::Test {
 protected:

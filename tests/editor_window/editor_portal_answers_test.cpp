@@ -7,6 +7,7 @@
 #include "editor_driver.h"
 #include "halvorn_driver.h"
 #include "module_under_test.h"
+#include "platform/file_uri.h"
 #include "test_song.h"
 
 #include <gtest/gtest.h>
@@ -26,25 +27,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
-constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
-
-// "file://" and the path with every byte but the unreserved ones and '/'
-// escaped, in upper- or lower-case hex.
+// The file URI the portal hands on for `path`, with its escapes in upper- or
+// lower-case hex. Every '%' of the encoded URI starts an escape.
 std::string fileUri(const std::string& path, bool lowerHex = false)
 {
-    const char* hex = lowerHex ? "0123456789abcdef" : "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-            uri += c;
-        } else {
-            uri += '%';
-            uri += hex[byte >> 4];
-            uri += hex[byte & 0xF];
-        }
-    }
+    std::string uri = platform::fileUriFromAbsolutePath(path);
+    if (lowerHex)
+        for (size_t at = uri.find('%'); at != std::string::npos; at = uri.find('%', at + 1))
+            for (size_t digit = at + 1; digit <= at + 2; ++digit)
+                uri[digit] = static_cast<char>(std::tolower(static_cast<unsigned char>(uri[digit])));
     return uri;
 }
 
@@ -78,7 +69,7 @@ protected:
         driver.reset();
         editor.reset();
         if (portal > 0)
-            bus->stopService(portal, kPortalName);
+            bus->stopService(portal, kPortalBusName);
     }
 
     // Starts the stand-in portal with its answers, then the editor.
@@ -86,7 +77,7 @@ protected:
     {
         std::vector<std::string> command = {HZ_FAKE_FILE_CHOOSER_PATH, log};
         command.insert(command.end(), answers.begin(), answers.end());
-        portal = bus->startService(command, kPortalName);
+        portal = bus->startService(command, kPortalBusName);
         ASSERT_GT(portal, 0) << "the stand-in portal did not start";
         editor = std::make_unique<EditorSession>(plugin);
         driver = std::make_unique<EditorDriver>(*editor, plugin);

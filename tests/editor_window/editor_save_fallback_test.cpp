@@ -29,16 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
-
 // The status panel's text row and the footer line, in canvas units.
 constexpr float kStatusLeft = 45.0f, kStatusRight = 1035.0f, kStatusTop = 332.0f, kStatusBottom = 352.0f;
 constexpr float kFooterTop = 786.0f, kFooterBottom = 804.0f;
-
-constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
-
-// Colour of the drag-out button once it offers an exported file.
-constexpr uint32_t kHighlightedButton = 0x5B3C21; // 91, 60, 33
 
 class EditorSaveFallback : public ::testing::Test {
 protected:
@@ -240,7 +233,7 @@ TEST_F(EditorSaveFallback, APortalThatCannotShowAFileChooserIsNoPortal)
 
     for (const auto& desktop : desktops) {
         SCOPED_TRACE(desktop.what);
-        const pid_t portal = bus->startService(desktop.portal, kPortalName);
+        const pid_t portal = bus->startService(desktop.portal, kPortalBusName);
         ASSERT_GT(portal, 0) << "the portal did not start";
         openEditor();
 
@@ -268,7 +261,7 @@ TEST_F(EditorSaveFallback, APortalThatCannotShowAFileChooserIsNoPortal)
             expectMessageWithoutDialog(kExportCutsButton, kCutsTitle);
             clickPath.clear();
         }
-        bus->stopService(portal, kPortalName);
+        bus->stopService(portal, kPortalBusName);
     }
     EXPECT_EQ(driver->status(), kHzExported);
 }

@@ -2,6 +2,7 @@
 // (scripts/screenshots.sh collects them): fresh, with a song and a selection,
 // with a generated set, and showing an error. Each picture is also checked
 // for the one thing it is meant to show.
+#include "dialog_buttons.h"
 #include "editor_driver.h"
 #include "halvorn_driver.h"
 #include "module_under_test.h"
@@ -14,6 +15,8 @@
 
 using namespace hzhost;
 using hzwin::EditorDriver;
+using hzwin::kHighlightedButton;
+using hzwin::kPlainButton;
 
 namespace {
 
@@ -33,8 +36,6 @@ uint32_t colourAt(EditorSession& editor, const EditorDriver& driver, float cx, f
 
 constexpr uint32_t kStatusPanel = 0x1C2C39;       // 28, 44, 57
 constexpr uint32_t kErrorPanel = 0x552622;        // 85, 38, 34
-constexpr uint32_t kHighlightedButton = 0x5B3C21; // 91, 60, 33
-constexpr uint32_t kPlainButton = 0x232D3A;       // 35, 45, 58
 
 class EditorScreenshots : public ::testing::Test {
 protected:

@@ -9,6 +9,8 @@
 // with that error instead of showing a dialog.
 //
 //   fake_file_chooser <log file> <answer>...
+#include "desktop_portal.h"
+
 #include <dbus/dbus.h>
 
 #include <chrono>
@@ -19,7 +21,6 @@
 
 namespace {
 
-constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 constexpr const char* kFileChooser = "org.freedesktop.portal.FileChooser";
 constexpr const char* kRequestPath = "/org/freedesktop/portal/desktop/request/fake/1";
 constexpr const char* kErrorPrefix = "error:";
@@ -93,7 +94,7 @@ int main(int argc, char** argv)
     DBusConnection* bus = dbus_bus_get(DBUS_BUS_SESSION, nullptr);
     if (log == nullptr || bus == nullptr)
         return 1;
-    if (dbus_bus_request_name(bus, kPortalName, DBUS_NAME_FLAG_DO_NOT_QUEUE, nullptr) !=
+    if (dbus_bus_request_name(bus, hzwin::kPortalBusName, DBUS_NAME_FLAG_DO_NOT_QUEUE, nullptr) !=
         DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER)
         return 1;
 
