@@ -38,7 +38,7 @@ void HalvornUI::drawButton(float x, float y, float width, const char* label, boo
     text(x + width * 0.5f, y + hzui::kButtonHeight * 0.5f, label, nullptr);
 }
 
-void HalvornUI::drawKnob(const hzui::KnobPlace& knob)
+void HalvornUI::drawKnob(const hzui::KnobSpec& knob)
 {
     const uint32_t p = knob.parameter;
     const float v = parameterValues[p];

@@ -149,7 +149,7 @@ void HalvornUI::onNanoDisplay()
               ? "ESTIMAR BPM analiza tu seleccion y aplica el resultado a BPM DEL SAMPLE."
               : statusText.c_str());
 
-    for (const KnobPlace& knob : knobs)
+    for (const KnobSpec& knob : knobs)
         drawKnob(knob);
 
     // Middle buttons.

@@ -14,11 +14,11 @@ std::array<float, hzui::kParameterCount> defaultParameterValues()
     return values;
 }
 
-std::array<hzui::KnobPlace, hzui::kKnobCount> knobTable()
+std::array<hzui::KnobSpec, hzui::kKnobCount> knobTable()
 {
-    std::array<hzui::KnobPlace, hzui::kKnobCount> table{};
+    std::array<hzui::KnobSpec, hzui::kKnobCount> table{};
     for (int i = 0; i < hzui::kKnobCount; ++i)
-        table[static_cast<size_t>(i)] = hzui::kKnobPlaces[i];
+        table[static_cast<size_t>(i)] = hzui::kKnobSpecs[i];
     return table;
 }
 

@@ -69,7 +69,7 @@ protected:
 
     // Drawing helpers.
     void drawButton(float x, float y, float width, const char* label, bool highlighted);
-    void drawKnob(const hzui::KnobPlace& knob);
+    void drawKnob(const hzui::KnobSpec& knob);
     void drawLogo();
 
     // ---- Editor state, in this order -----------------------------------
@@ -100,7 +100,7 @@ protected:
     Color textColor;
     Color mutedColor;
     Color accentColor;
-    std::array<hzui::KnobPlace, hzui::kKnobCount> knobs;
+    std::array<hzui::KnobSpec, hzui::kKnobCount> knobs;
     // Stands in for the portal's save dialogs where the desktop has none.
     hzui::SaveDialogProgram saveDialogProgram;
 

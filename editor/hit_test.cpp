@@ -62,8 +62,8 @@ Hit padHit(float px, float py)
 int knobAt(float x, float y)
 {
     for (int i = 0; i < kKnobCount; ++i) {
-        const float dx = x - kKnobPlaces[i].cx;
-        const float dy = y - kKnobPlaces[i].cy;
+        const float dx = x - kKnobSpecs[i].cx;
+        const float dy = y - kKnobSpecs[i].cy;
         if (dx * dx + dy * dy < kKnobHitRadius * kKnobHitRadius)
             return i;
     }

@@ -18,7 +18,7 @@ enum class HitTarget {
     Reverse,
     StartField,
     EndField,
-    Knob,        // index: row of kKnobPlaces
+    Knob,        // index: row of kKnobSpecs
     OtherVariant,
     DragOut,
     Variation,   // index: 0..3, or -1 for the part of the row without a button
@@ -41,7 +41,7 @@ struct Hit {
 // while a song is loaded; otherwise they fall through to what lies below.
 Hit hitTestPress(float x, float y, bool songLoaded);
 
-// Row of kKnobPlaces whose knob circle holds (x, y) strictly inside, or -1.
+// Row of kKnobSpecs whose knob circle holds (x, y) strictly inside, or -1.
 int knobAt(float x, float y);
 
 } // namespace hzui

@@ -119,7 +119,7 @@ constexpr TextAnchor kStatusTextAnchor{52.0f, 342.0f};
 
 // ---- Knobs --------------------------------------------------------------------
 
-struct KnobPlace {
+struct KnobSpec {
     uint32_t parameter;
     float cx;
     float cy;
@@ -130,7 +130,7 @@ constexpr int kKnobCount = 7;
 
 // Table order is the drawing order and the order in which a press or a scroll
 // looks for the knob under the pointer.
-inline constexpr KnobPlace kKnobPlaces[kKnobCount] = {
+inline constexpr KnobSpec kKnobSpecs[kKnobCount] = {
     {2, 150.0f, 390.0f, "BPM DEL SAMPLE"},
     {3, 410.0f, 390.0f, "BPM DE TU BEAT"},
     {4, 670.0f, 390.0f, "AFINACION / SEMITONOS"},

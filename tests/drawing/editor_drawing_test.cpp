@@ -52,13 +52,13 @@ void expectColours(const ScreenImage& image, const Sample* samples, size_t count
 // Top of a knob's track: the arc passes there at a value fraction of one half.
 Sample knobTop(const char* what, int knob, Rgb expected)
 {
-    return {what, kKnobPlaces[knob].cx, kKnobPlaces[knob].cy - kKnobRadius, expected};
+    return {what, kKnobSpecs[knob].cx, kKnobSpecs[knob].cy - kKnobRadius, expected};
 }
 
 // Left of a knob's track, reached at a value fraction of one sixth.
 Sample knobLeft(const char* what, int knob, Rgb expected)
 {
-    return {what, kKnobPlaces[knob].cx - kKnobRadius, kKnobPlaces[knob].cy, expected};
+    return {what, kKnobSpecs[knob].cx - kKnobRadius, kKnobSpecs[knob].cy, expected};
 }
 
 void saveScreenshot(EditorSession& editor, const char* name)

@@ -54,7 +54,7 @@ TEST(UiLayout, BandsDoNotOverlap)
         {kTopRowY, kTopRowY + kButtonHeight},
         {kWaveformPanel.y, kWaveformPanel.bottom()},
         {kTimeRowY, kTimeRowY + kButtonHeight},
-        {kKnobPlaces[0].cy - kKnobHitRadius, kKnobPlaces[4].cy + kKnobHitRadius},
+        {kKnobSpecs[0].cy - kKnobHitRadius, kKnobSpecs[4].cy + kKnobHitRadius},
         {kVariationRowY, kVariationRowY + kButtonHeight},
         {kTransportRowY, kTransportRowY + kButtonHeight},
         {kPadTop, kPadBandBottom},
@@ -67,19 +67,19 @@ TEST(UiLayout, BandsDoNotOverlap)
 TEST(UiLayout, KnobHitCirclesNeverOverlapOrMeetTheMiddleButtons)
 {
     for (int i = 0; i < kKnobCount; ++i) {
-        EXPECT_LT(kKnobPlaces[i].parameter, kParameterCount);
+        EXPECT_LT(kKnobSpecs[i].parameter, kParameterCount);
         for (int j = i + 1; j < kKnobCount; ++j) {
-            const float dx = kKnobPlaces[i].cx - kKnobPlaces[j].cx;
-            const float dy = kKnobPlaces[i].cy - kKnobPlaces[j].cy;
+            const float dx = kKnobSpecs[i].cx - kKnobSpecs[j].cx;
+            const float dy = kKnobSpecs[i].cy - kKnobSpecs[j].cy;
             EXPECT_GE(std::sqrt(dx * dx + dy * dy), 120.0f) << i << " and " << j;
         }
         // The drawn track lies inside the knob's own hit circle.
         EXPECT_LT(kKnobRadius + kKnobTrackWidth * 0.5f, kKnobHitRadius);
         for (const Rect& button : {kOtherVariantButton, kDragOutButton}) {
-            const float nx = std::fmax(button.x, std::fmin(kKnobPlaces[i].cx, button.right()));
-            const float ny = std::fmax(button.y, std::fmin(kKnobPlaces[i].cy, button.bottom()));
-            const float dx = kKnobPlaces[i].cx - nx;
-            const float dy = kKnobPlaces[i].cy - ny;
+            const float nx = std::fmax(button.x, std::fmin(kKnobSpecs[i].cx, button.right()));
+            const float ny = std::fmax(button.y, std::fmin(kKnobSpecs[i].cy, button.bottom()));
+            const float dx = kKnobSpecs[i].cx - nx;
+            const float dy = kKnobSpecs[i].cy - ny;
             EXPECT_GE(dx * dx + dy * dy, kKnobHitRadius * kKnobHitRadius) << "knob " << i;
         }
     }
