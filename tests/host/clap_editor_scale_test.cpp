@@ -161,12 +161,6 @@ Margins drawnMargins(const ScreenImage& image)
     return {left, image.width - 1 - right, top, image.height - 1 - bottom};
 }
 
-std::string screenshotPath(const std::string& name)
-{
-    const char* dir = std::getenv("HZ_SCREENSHOT_DIR");
-    return (std::filesystem::path(dir != nullptr ? dir : ".") / name).string();
-}
-
 class ClapEditorScale : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(ClapEditorScale, FrameAndEditorAgreeOnTheScaledSize)
@@ -239,7 +233,7 @@ TEST_P(ClapEditorScale, FrameAndEditorAgreeOnTheScaledSize)
     EXPECT_GT(m.left, 0);
     EXPECT_GT(m.right, 0);
     EXPECT_NEAR(m.right, m.left, 2.0) << "left and right margins differ: the frame does not show the whole editor";
-    const std::string png = screenshotPath("editor-frame-" + caseName(c) + ".png");
+    const std::string png = screenshotFile("editor-frame-" + caseName(c) + ".png");
     editor.screenshot(png);
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
 }

@@ -8,21 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 using namespace hzhost;
-
-namespace {
-
-// Screenshots land in HZ_SCREENSHOT_DIR when set, else in the working folder.
-std::string screenshotPath(const std::string& name)
-{
-    const char* dir = std::getenv("HZ_SCREENSHOT_DIR");
-    return (std::filesystem::path(dir != nullptr ? dir : ".") / name).string();
-}
-
-} // namespace
 
 TEST(ClapEditor, OpensDrawsAndClosesTwice)
 {
@@ -42,7 +30,7 @@ TEST(ClapEditor, OpensDrawsAndClosesTwice)
         EXPECT_GT(image.distinctColors(), 16u) << "the window looks blank";
         EXPECT_GT(image.fractionNot(0x000000), 0.5) << "mostly black: the editor did not draw";
 
-        const std::string png = screenshotPath("editor-window.png");
+        const std::string png = screenshotFile("editor-window.png");
         editor.screenshot(png);
         EXPECT_GT(std::filesystem::file_size(png), 1000u);
     }

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -223,6 +225,12 @@ void EditorSession::scroll(int x, int y, int steps)
         press(button);
         release(button);
     }
+}
+
+std::string screenshotFile(const std::string& name)
+{
+    const char* dir = std::getenv("HZ_SCREENSHOT_DIR");
+    return (std::filesystem::path(dir != nullptr ? dir : ".") / name).string();
 }
 
 } // namespace hzhost

@@ -100,4 +100,8 @@ private:
     OutputEvents hostEvents_;
 };
 
+// Where a test's screenshot `name` goes: HZ_SCREENSHOT_DIR when set, else the
+// working folder.
+std::string screenshotFile(const std::string& name);
+
 } // namespace hzhost

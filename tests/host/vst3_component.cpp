@@ -47,6 +47,19 @@ std::string Vst3Component::saveState(const std::vector<int32_t>& steps)
     return stream.bytes();
 }
 
+void* Vst3Component::queryInterface(const uint8_t (&iid)[16]) const
+{
+    void* result = nullptr;
+    if (vtable(component_)->query_interface(component_, iid, &result) != V3_OK)
+        return nullptr;
+    return result;
+}
+
+bool Vst3Component::setActive(bool active)
+{
+    return vtable(component_)->comp.set_active(component_, active ? 1 : 0) == V3_OK;
+}
+
 bool Vst3Component::loadState(const std::string& bytes, const std::vector<int32_t>& steps)
 {
     Vst3MemoryStream stream(bytes, steps);

@@ -25,8 +25,11 @@ public:
     std::string saveState(const std::vector<int32_t>& steps = {});
     bool loadState(const std::string& bytes, const std::vector<int32_t>& steps = {});
 
-    // The IComponent object, for the component's other interfaces.
-    void* object() const { return component_; }
+    // The component's other interface `iid` (one reference, the caller's),
+    // or null when it has none.
+    void* queryInterface(const uint8_t (&iid)[16]) const;
+    // IComponent::setActive; true when the component accepted it.
+    bool setActive(bool active);
 
 private:
     void* component_ = nullptr;

@@ -2,7 +2,6 @@
 #include "vst3_processor.h"
 
 #include "travesty/audio_processor.h"
-#include "travesty/component.h"
 #include "travesty/edit_controller.h"
 
 #include <stdexcept>
@@ -12,17 +11,8 @@ namespace hzhost {
 
 namespace {
 
-v3_component_cpp* componentTable(void* object) { return *static_cast<v3_component_cpp**>(object); }
 v3_audio_processor_cpp* processorTable(void* object) { return *static_cast<v3_audio_processor_cpp**>(object); }
 v3_edit_controller_cpp* controllerTable(void* object) { return *static_cast<v3_edit_controller_cpp**>(object); }
-
-void* queryInterface(void* object, const v3_tuid iid)
-{
-    void* result = nullptr;
-    if (componentTable(object)->query_interface(object, iid, &result) != V3_OK)
-        return nullptr;
-    return result;
-}
 
 std::string fromUtf16(const int16_t* text)
 {
@@ -36,8 +26,8 @@ std::string fromUtf16(const int16_t* text)
 
 Vst3Processor::Vst3Processor(Vst3Component& component) : component_(component)
 {
-    processor_ = queryInterface(component_.object(), v3_audio_processor_iid);
-    controller_ = queryInterface(component_.object(), v3_edit_controller_iid);
+    processor_ = component_.queryInterface(v3_audio_processor_iid);
+    controller_ = component_.queryInterface(v3_edit_controller_iid);
     if (processor_ == nullptr || controller_ == nullptr) {
         if (processor_ != nullptr)
             processorTable(processor_)->unref(processor_);
@@ -51,7 +41,7 @@ Vst3Processor::~Vst3Processor()
 {
     if (active_) {
         processorTable(processor_)->proc.set_processing(processor_, 0);
-        componentTable(component_.object())->comp.set_active(component_.object(), 0);
+        component_.setActive(false);
     }
     controllerTable(controller_)->unref(controller_);
     processorTable(processor_)->unref(processor_);
@@ -78,7 +68,7 @@ void Vst3Processor::activate(double sampleRate, int32_t maxFrames)
     v3_process_setup setup{V3_REALTIME, V3_SAMPLE_32, maxFrames, sampleRate};
     if (processorTable(processor_)->proc.setup_processing(processor_, &setup) != V3_OK)
         throw std::runtime_error("setup_processing failed");
-    if (componentTable(component_.object())->comp.set_active(component_.object(), 1) != V3_OK)
+    if (!component_.setActive(true))
         throw std::runtime_error("set_active failed");
     processorTable(processor_)->proc.set_processing(processor_, 1);
     active_ = true;
