@@ -5,9 +5,11 @@
 // value, endEdit), on Ardour's main thread. Ardour's own Lua calls set values
 // from the host side instead, and take another road through Ardour.
 //
-// Preloaded with the plug-in scan library. Ardour resolves the module's
-// GetPluginFactory with dlsym; the factory handed back creates components as
-// before and remembers, for each, the handler that Ardour installs on its edit
+// Preloaded with the plug-in scan library, which stands in for Ardour's
+// VST3PluginModule::factory (Debian's Ardour ships no headers; the function
+// is resolved by its mangled name, and Ardour's own calls reach it through
+// the dynamic linker): the module's factory, handed back as before, then
+// creates components that remember the handler Ardour installs on their edit
 // controller. Ardour's Lua cannot load C modules, so the script asks for an
 // edit by opening a path of its own (io.open, which reaches fopen64 here);
 // the open succeeds when the handler accepted the call:
@@ -31,12 +33,10 @@
 
 namespace {
 
-using DlsymFunction = void* (*)(void*, const char*);
-using GetFactoryFunction = void* (*)();
+using FactoryFunction = void* (*)(void*);
 using CreateInstanceFunction = v3_result(V3_API*)(void*, const v3_tuid, const v3_tuid, void**);
 using SetHandlerFunction = v3_result(V3_API*)(void*, v3_component_handler**);
 
-GetFactoryFunction realGetFactory = nullptr;
 CreateInstanceFunction realCreateInstance = nullptr;
 SetHandlerFunction realSetHandler = nullptr;
 
@@ -44,12 +44,6 @@ SetHandlerFunction realSetHandler = nullptr;
 // installed there. The test runs one instance per Ardour process.
 v3_edit_controller** controller = nullptr;
 v3_component_handler** handler = nullptr;
-
-DlsymFunction realDlsym()
-{
-    static const auto function = reinterpret_cast<DlsymFunction>(dlvsym(RTLD_NEXT, "dlsym", "GLIBC_2.34"));
-    return function;
-}
 
 v3_result V3_API setComponentHandler(void* self, v3_component_handler** newHandler)
 {
@@ -78,17 +72,17 @@ v3_result V3_API createInstance(void* self, const v3_tuid classId, const v3_tuid
     return result;
 }
 
-void* getPluginFactory()
+// The factory's own creation entry is replaced once; every instance goes
+// through it.
+void watchFactory(void* factory)
 {
-    void* factory = realGetFactory();
-    if (factory != nullptr) {
-        auto* object = *static_cast<v3_plugin_factory_cpp**>(factory);
-        if (object->v1.create_instance != &createInstance) {
-            realCreateInstance = object->v1.create_instance;
-            object->v1.create_instance = &createInstance;
-        }
+    if (factory == nullptr)
+        return;
+    auto* object = *static_cast<v3_plugin_factory_cpp**>(factory);
+    if (object->v1.create_instance != &createInstance) {
+        realCreateInstance = object->v1.create_instance;
+        object->v1.create_instance = &createInstance;
     }
-    return factory;
 }
 
 // The edit controller's id of the parameter titled `name` (ASCII titles).
@@ -151,20 +145,22 @@ constexpr char kCommandPrefix[] = "/hz-editor-edit/";
 
 extern "C" {
 
-__attribute__((visibility("default"))) void* dlsym(void* handle, const char* name)
+// Steinberg::IPluginFactory* ARDOUR::VST3PluginModule::factory(): the module's
+// factory, asked for by each new instance.
+__attribute__((visibility("default"))) void* moduleFactory(void* module) __asm__("_ZN6ARDOUR16VST3PluginModule7factoryEv");
+void* moduleFactory(void* module)
 {
-    void* symbol = realDlsym()(handle, name);
-    if (symbol != nullptr && std::strcmp(name, "GetPluginFactory") == 0) {
-        realGetFactory = reinterpret_cast<GetFactoryFunction>(symbol);
-        return reinterpret_cast<void*>(&getPluginFactory);
-    }
-    return symbol;
+    static const auto realFactory
+        = reinterpret_cast<FactoryFunction>(dlsym(RTLD_NEXT, "_ZN6ARDOUR16VST3PluginModule7factoryEv"));
+    void* factory = realFactory != nullptr ? realFactory(module) : nullptr;
+    watchFactory(factory);
+    return factory;
 }
 
 __attribute__((visibility("default"))) FILE* fopen64(const char* path, const char* mode)
 {
     using FopenFunction = FILE* (*)(const char*, const char*);
-    static const auto realFopen = reinterpret_cast<FopenFunction>(realDlsym()(RTLD_NEXT, "fopen64"));
+    static const auto realFopen = reinterpret_cast<FopenFunction>(dlsym(RTLD_NEXT, "fopen64"));
     if (path == nullptr || std::strncmp(path, kCommandPrefix, sizeof(kCommandPrefix) - 1) != 0)
         return realFopen(path, mode);
     if (!runCommand(path + sizeof(kCommandPrefix) - 1)) {
