@@ -1,9 +1,9 @@
 -- Ardour's headless Lua session (ardour7-lua) with the VST3 module: a song,
--- then a selection dragged on the waveform and a pitch knob turned, both as
--- the plug-in's editor reports them to Ardour (gestures with values through
--- the component handler, editor_edits.cpp); the session saved, closed and
--- reopened must come back with that selection, pitch and song, in Ardour and
--- in the plug-in's own state.
+-- then a selection dragged on the waveform, knobs turned and buttons pressed,
+-- each as the plug-in's editor reports it to Ardour (gestures with values
+-- through the component handler, editor_edits.cpp); the session saved,
+-- closed and reopened must come back with every input parameter and the
+-- song as they were, in Ardour and in the plug-in's own state.
 -- Run by run_session_test.sh (private home, environment):
 --   HZ_PHASE        "create" or "reopen"
 --   HZ_SESSION_DIR  folder of the session (must not exist for "create")
@@ -16,8 +16,25 @@ local TRACK = "Pista"
 local SONG_PRESET = "Cancion"
 local CHECK_PRESET = "Comprobacion"
 local STEP_SECONDS = 5
--- What the user sets: the selection and the pitch, and the song's length.
-local START, END, PITCH, SONG_SECONDS = 2.0, 5.5, 3, 6.0
+-- The selection the user drags, and the song's length.
+local START, END, SONG_SECONDS = 2.0, 5.5, 6.0
+-- Knobs dragged and buttons pressed, with the values each gesture sends.
+local EDITS = {
+  {"Afinacion", {1, 2, 3}},
+  {"BPM de tu beat", {96, 91}},
+  {"Color", {10, 25}},
+  {"Salida", {-9, -6}},
+  {"Modo", {2}},
+  {"Cortes", {2}},
+  {"Reversa", {1}},
+  {"Repetir", {0}},
+}
+-- Every input parameter: its title in Ardour and its key in the plug-in's state.
+local INPUTS = {{"Inicio", "start"}, {"Fin", "end"}, {"BPM del fragmento", "source_bpm"},
+  {"BPM de tu beat", "tempo"}, {"Afinacion", "pitch"}, {"Cortes", "slices"}, {"Modo", "mode"},
+  {"Propuesta", "variation"}, {"Otra variante", "seed"}, {"Fundidos", "fade"},
+  {"Duracion del corte", "length"}, {"Reversa", "reverse"}, {"Color", "tone"}, {"Salida", "output"},
+  {"Escuchar", "play"}, {"Repetir", "loop"}, {"Seguir nota MIDI", "gate"}, {"Silenciar", "bypass"}}
 
 local function now() return ARDOUR.LuaAPI.monotonic_time() / 1e6 end
 local started = now()
@@ -43,6 +60,7 @@ local session_dir = env("HZ_SESSION_DIR")
 local preset_dir = env("HZ_PRESET_DIR")
 local song = env("HZ_SONG")
 local session_name = "Sesion"
+local values_file = session_dir .. "/hz-saved-values.txt"
 
 local info = ARDOUR.LuaAPI.new_plugin_info(PLUGIN, ARDOUR.PluginType.VST3)
 check(not info:isnil(), "Ardour's scan did not find the VST3 module")
@@ -144,17 +162,22 @@ local function create()
   end
   edit("end", "Inicio")
   edit("end", "Fin")
-  -- The pitch knob dragged up three semitones.
-  edit("begin", "Afinacion")
-  for step = 1, 3 do
-    edit("perform", "Afinacion", step)
-    cycles(2)
-  end
-  edit("end", "Afinacion")
-
   await("Inicio", START, STEP_SECONDS, "after the drag")
   await("Fin", END, STEP_SECONDS, "after the drag")
-  await("Afinacion", PITCH, STEP_SECONDS, "after the knob")
+  for _, e in ipairs(EDITS) do
+    edit("begin", e[1])
+    for _, v in ipairs(e[2]) do
+      edit("perform", e[1], v)
+      cycles(2)
+    end
+    edit("end", e[1])
+    await(e[1], e[2][#e[2]], STEP_SECONDS, "after the edit")
+  end
+
+  -- What Ardour shows now goes to a file, for the reopened session to match.
+  local file = io.open(values_file, "w")
+  for _, input in ipairs(INPUTS) do file:write(string.format("%s=%.9g\n", input[1], value(input[1]))) end
+  file:close()
   check(Session:save_state("", false, false, false, false, false) == 0, "the session was not saved")
 end
 
@@ -165,18 +188,25 @@ local function reopen()
   -- Whatever the restore and the load still report arrives within a few blocks.
   cycles(50)
 
-  local expected = {{"Inicio", "start", START}, {"Fin", "end", END}, {"Afinacion", "pitch", PITCH}}
-  for _, e in ipairs(expected) do
-    check(math.abs(value(e[1]) - e[3]) < 1e-3,
-      string.format("reopened: Ardour shows %s %g, saved %g", e[1], value(e[1]), e[3]))
+  local saved = {}
+  for line in io.lines(values_file) do
+    local label, v = line:match("^(.-)=(.*)$")
+    saved[label] = tonumber(v)
+  end
+  check(saved["Inicio"] == START and saved["Fin"] == END, "the selection was not saved as dragged")
+  for _, input in ipairs(INPUTS) do
+    local v = saved[input[1]]
+    check(v ~= nil, "no saved value for " .. input[1])
+    check(math.abs(value(input[1]) - v) < 1e-3,
+      string.format("reopened: Ardour shows %s %g, saved %g", input[1], value(input[1]), v))
   end
   -- The plug-in's own state, as a save now writes it.
   check(plugin:save_preset(CHECK_PRESET) ~= nil, "Ardour could not save a preset")
   local path = preset_dir .. "/" .. CHECK_PRESET .. ".vstpreset"
-  for _, e in ipairs(expected) do
-    local v = tonumber(saved_field(path, "__dpf_parameters_begin__", e[2]))
-    check(v ~= nil and math.abs(v - e[3]) < 1e-3,
-      string.format("reopened: the plug-in's state holds %s %s, saved %g", e[2], tostring(v), e[3]))
+  for _, input in ipairs(INPUTS) do
+    local v = tonumber(saved_field(path, "__dpf_parameters_begin__", input[2]))
+    check(v ~= nil and math.abs(v - saved[input[1]]) < 1e-3,
+      string.format("reopened: the plug-in's state holds %s %s, saved %g", input[2], tostring(v), saved[input[1]]))
   end
   local source = saved_field(path, "__dpf_state_begin__", "source")
   check(source == song, "reopened: the plug-in's song is " .. tostring(source))
