@@ -3,7 +3,10 @@
 // inside Ardour: as gestures the plug-in's edit controller reports to the
 // component handler Ardour gave it (beginEdit, performEdit with a normalised
 // value, endEdit), on Ardour's main thread. Ardour's own Lua calls set values
-// from the host side instead, and take another road through Ardour.
+// from the host side instead, and take another road through Ardour. (The
+// editor's controller also hands each value to the plug-in at once; here the
+// plug-in gets it from Ardour in the next process call, as it also does
+// after a real edit.)
 //
 // Preloaded with the plug-in scan library, which stands in for Ardour's
 // VST3PluginModule::factory (Debian's Ardour ships no headers; the function
