@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs session_presets.lua in Ardour's headless Lua session (Dummy audio
-# backend) against the built VST3 module.
+# Runs a session script (session_presets.lua unless another is named) in
+# Ardour's headless Lua session (Dummy audio backend) against the built VST3
+# module.
 #
-#   run_session_test.sh <Halvorn-Zandorelle.vst3> <plugin-scan preload library>
+#   run_session_test.sh <Halvorn-Zandorelle.vst3> <plugin-scan preload library> [script]
 #
 # Ardour's config, cache, data and plug-in folders live in a private home that
 # is removed afterwards: nothing of the user's is scanned, read or written
@@ -15,6 +16,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bundle=${1:?path of the .vst3 bundle}
 preload=${2:?path of the plug-in scan preload library}
+script=${3:-session_presets.lua}
 limit=${HZ_ARDOUR_TEST_SECONDS:-60}  # seconds per Ardour run
 
 command -v ardour7-lua >/dev/null || { echo "ardour7-lua not installed"; exit 77; }
@@ -60,7 +62,7 @@ run_phase() {
                XDG_DATA_HOME="$home/.local/share" LV2_PATH="$home/.lv2" LADSPA_PATH="$home/.ladspa" LXVST_PATH="$home/.lxvst" \
                HZ_PHASE="$phase" HZ_SESSION_DIR="$work/Sesión ñ prueba" HZ_PRESET_DIR="$preset_dir" \
                HZ_SONG="$song" LD_PRELOAD="$preload" \
-               timeout -k 5 "$limit" ardour7-lua "$here/session_presets.lua" 2>&1)
+               timeout -k 5 "$limit" ardour7-lua "$here/$script" 2>&1)
   status=$?
   elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
   echo "$output"

@@ -178,6 +178,7 @@ local function create()
   load_preset(SONG_PRESET)
   await("Modo", 1, STEP_SECONDS, SONG_PRESET)
   await("BPM de tu beat", 91, STEP_SECONDS, SONG_PRESET)
+  await("Inicio", 0.5, STEP_SECONDS, SONG_PRESET)
   await("Fin", 4.5, STEP_SECONDS, SONG_PRESET)
   -- The song loads on the plug-in's worker: status 1 (ready), its length shown.
   await("Estado", 1, 20, "loading the song")

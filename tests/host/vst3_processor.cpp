@@ -63,6 +63,16 @@ double Vst3Processor::toNormalized(uint32_t id, double plain) const
     return controllerTable(controller_)->ctrl.plain_parameter_to_normalised(controller_, id, plain);
 }
 
+double Vst3Processor::normalizedValue(uint32_t id) const
+{
+    return controllerTable(controller_)->ctrl.get_parameter_normalised(controller_, id);
+}
+
+int32_t Vst3Processor::setNormalizedValue(uint32_t id, double normalized)
+{
+    return controllerTable(controller_)->ctrl.set_parameter_normalised(controller_, id, normalized);
+}
+
 void Vst3Processor::activate(double sampleRate, int32_t maxFrames)
 {
     v3_process_setup setup{V3_REALTIME, V3_SAMPLE_32, maxFrames, sampleRate};

@@ -24,6 +24,11 @@ public:
     // The id the edit controller lists for the parameter with this title.
     uint32_t paramId(const std::string& title) const;
     double toNormalized(uint32_t id, double plain) const;
+    // The edit controller's value of a parameter, normalised, as a host reads
+    // it back (after a state load, for its own controls); and the host
+    // setting one, with the controller's answer.
+    double normalizedValue(uint32_t id) const;
+    int32_t setNormalizedValue(uint32_t id, double normalized);
 
     // Sets up processing (32-bit, real time), then activates and starts it.
     void activate(double sampleRate = 48000.0, int32_t maxFrames = 1024);
