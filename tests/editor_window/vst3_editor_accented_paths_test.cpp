@@ -169,11 +169,9 @@ std::unique_ptr<DesktopPortal> Vst3EditorPaths::bus;
 
 } // namespace
 
-TEST_F(Vst3EditorPaths, LoadAndBothExportsKeepEveryCharacterOfTheirPaths)
+TEST_F(Vst3EditorPaths, LoadDialogLoadsTheSongByItsWholePath)
 {
-    const fs::path wav = folder / kWav;
-    const fs::path cuts = folder / kCuts;
-    startPortal({song, wav.string(), cuts.string()});
+    startPortal({song});
     Vst3Component component(module, application.context());
     Vst3Controller controller(component, application.context());
     Vst3EditorSession editor(controller);
@@ -182,7 +180,19 @@ TEST_F(Vst3EditorPaths, LoadAndBothExportsKeepEveryCharacterOfTheirPaths)
     ASSERT_TRUE(waitForStatus(editor, component, kHzReady)) << infoOf(component).raw;
     EXPECT_EQ(sourceOf(component), song);
     EXPECT_DOUBLE_EQ(infoOf(component).duration, 3.0);
+}
 
+TEST_F(Vst3EditorPaths, SaveDialogsWriteExactlyWhereTheyWereTold)
+{
+    const fs::path wav = folder / kWav;
+    const fs::path cuts = folder / kCuts;
+    startPortal({wav.string(), cuts.string()});
+    Vst3Component component(module, application.context());
+    Vst3Controller controller(component, application.context());
+    Vst3EditorSession editor(controller);
+
+    setState(component, "source", song);
+    ASSERT_TRUE(waitForStatus(editor, component, kHzReady)) << infoOf(component).raw;
     setState(component, "generate", "1");
     ASSERT_TRUE(waitForStatus(editor, component, kHzGenerated, 60000)) << infoOf(component).raw;
 
@@ -191,7 +201,7 @@ TEST_F(Vst3EditorPaths, LoadAndBothExportsKeepEveryCharacterOfTheirPaths)
     EXPECT_TRUE(fs::is_regular_file(wav));
 
     ASSERT_TRUE(ask(editor, kExportCutsButton));
-    ASSERT_TRUE(runUntil(editor, [&] { return fs::is_regular_file(cuts / "Corte-1.wav"); }))
+    EXPECT_TRUE(runUntil(editor, [&] { return fs::is_regular_file(cuts / "Corte-1.wav"); }))
         << infoOf(component).raw;
 
     // Nothing was written under another name, in the folder or beside it.
