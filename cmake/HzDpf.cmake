@@ -49,6 +49,18 @@ function(hz_dpf_patched_copy OUT_DIR SOURCE PATCH)
   set(${OUT_DIR} "${_dir}" PARENT_SCOPE)
 endfunction()
 
+# hz_dpf_patched_ui_copy(<out-var> <source relative to distrho/src> <patch file> [<further patch>...])
+# The same for a UI wrapper source: the copy sits next to a copy of
+# DistrhoUIMain.cpp, which then includes the patched wrapper and finds the
+# rest of DPF's UI sources in DPF's own tree.
+function(hz_dpf_patched_ui_copy OUT_DIR SOURCE PATCH)
+  get_filename_component(_name "${SOURCE}" NAME_WE)
+  set(_dir "${CMAKE_BINARY_DIR}/dpf-patched/${_name}")
+  hz_dpf_apply_patches("${HZ_DPF_ROOT}/distrho/src/${SOURCE}" "${_dir}/src/${SOURCE}" ${PATCH} ${ARGN})
+  configure_file("${HZ_DPF_ROOT}/distrho/DistrhoUIMain.cpp" "${_dir}/DistrhoUIMain.cpp" COPYONLY)
+  set(${OUT_DIR} "${_dir}" PARENT_SCOPE)
+endfunction()
+
 # hz_dpf_add_dgl(<file browser patch> [<further patch>...])
 # DGL (OpenGL + NanoVG) for the editor, completed with what DPF's module omits
 # and with its file browser patched.

@@ -18,7 +18,7 @@ v3_component_cpp* vtable(void* component)
 
 } // namespace
 
-Vst3Component::Vst3Component(const Vst3Module& module)
+Vst3Component::Vst3Component(const Vst3Module& module, void* hostContext)
 {
     if (module.classCount() < 1)
         throw std::runtime_error("the module lists no class");
@@ -26,7 +26,7 @@ Vst3Component::Vst3Component(const Vst3Module& module)
     if (component_ == nullptr)
         throw std::runtime_error("the factory did not create its own class");
     // DPF falls back to the factory's host context when none is given.
-    if (vtable(component_)->base.initialize(component_, nullptr) != V3_OK) {
+    if (vtable(component_)->base.initialize(component_, static_cast<v3_funknown**>(hostContext)) != V3_OK) {
         vtable(component_)->unref(component_);
         throw std::runtime_error("the component did not initialise");
     }

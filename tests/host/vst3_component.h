@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One VST3 component of the loaded module, as a host holds it: created
-// through the factory, initialised without a host context, its state saved
-// and loaded through a host stream; terminated and released on destruction.
+// through the factory, initialised with the given host context (or none), its
+// state saved and loaded through a host stream; terminated and released on
+// destruction.
 #pragma once
 
 #include "vst3_module.h"
@@ -14,8 +15,9 @@ namespace hzhost {
 
 class Vst3Component {
 public:
-    // The module's first class. Throws std::runtime_error on failure.
-    explicit Vst3Component(const Vst3Module& module);
+    // The module's first class; `hostContext` as for IPluginBase::initialize.
+    // Throws std::runtime_error on failure.
+    explicit Vst3Component(const Vst3Module& module, void* hostContext = nullptr);
     ~Vst3Component();
     Vst3Component(const Vst3Component&) = delete;
     Vst3Component& operator=(const Vst3Component&) = delete;
@@ -28,6 +30,7 @@ public:
     // The component's other interface `iid` (one reference, the caller's),
     // or null when it has none.
     void* queryInterface(const uint8_t (&iid)[16]) const;
+    void* object() const { return component_; }
     // IComponent::setActive; true when the component accepted it.
     bool setActive(bool active);
 
