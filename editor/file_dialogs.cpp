@@ -6,15 +6,9 @@
 #include <string>
 
 #include "export_path.h"
+#include "file_browser_extensions.h"
 #include "param_table.h"
 #include "platform/file_uri.h"
-
-START_NAMESPACE_DGL
-// From our patch to DPF's file browser: whether the portal dialog that ended
-// last (its answer is being handed on now) could not be shown at all, which
-// a cancel in a shown dialog never is.
-bool fileBrowserLastDialogFailed();
-END_NAMESPACE_DGL
 
 START_NAMESPACE_DISTRHO
 
