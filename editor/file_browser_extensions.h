@@ -13,4 +13,12 @@ START_NAMESPACE_DGL
 // dialog never is.
 bool fileBrowserLastDialogFailed();
 
+// The dialogs that openFileBrowser() may open for the calls made on this
+// thread, until set again: DPF's own choice (the portal's, else the built-in
+// one), the portal's only, or the built-in one only.
+constexpr int kFileBrowserEitherDialog = 0;
+constexpr int kFileBrowserPortalOnly = 1;
+constexpr int kFileBrowserBuiltInOnly = 2;
+void fileBrowserAllowDialogs(int dialogs);
+
 END_NAMESPACE_DGL

@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The load dialog ("CARGAR WAV / MP3") on every desktop: where no portal can
+// show a file chooser (none on the bus, one without a back end, one that
+// refuses the call), the desktop's own dialog program opens the song (zenity,
+// else kdialog); with neither installed, DPF's built-in dialog; and when even
+// that cannot open, the status line says so. Every click opens a dialog again. Checked on the
+// plug-in, the files and the windows.
+#include "desktop_portal.h"
+#include "dialog_buttons.h"
+#include "editor_driver.h"
+#include "halvorn_driver.h"
+#include "module_under_test.h"
+#include "test_song.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace hzhost;
+using hzwin::EditorDriver;
+using namespace hzwin;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The status panel's text row and the footer line, in canvas units.
+constexpr float kStatusLeft = 45.0f, kStatusRight = 1035.0f, kStatusTop = 332.0f, kStatusBottom = 352.0f;
+constexpr float kFooterTop = 786.0f, kFooterBottom = 804.0f;
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class EditorLoadFallback : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { bus = std::make_unique<DesktopPortal>(DesktopPortal::kBusOnly); }
+    static void TearDownTestSuite() { bus.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus->ready()) << bus->error();
+        const char* path = std::getenv("PATH");
+        savedPath = path != nullptr ? path : "/usr/bin:/bin";
+        savedFolder = fs::current_path();
+        // The dialogs open in the working folder.
+        fs::current_path(dir.path());
+        fs::create_directory(folder);
+        writeTestSong(song, 3.0, 48000, 120.0);
+        plugin.activate(48000.0, 256);
+        openEditor();
+    }
+
+    void TearDown() override
+    {
+        driver.reset();
+        editor.reset();
+        if (portal > 0)
+            bus->stopService(portal, kPortalBusName);
+        fs::current_path(savedFolder);
+    }
+
+    void openEditor()
+    {
+        driver.reset();
+        editor.reset();
+        editor = std::make_unique<EditorSession>(plugin);
+        driver = std::make_unique<EditorDriver>(*editor, plugin);
+        driver->run(200);
+    }
+
+    // From now on the editor's clicks find programs only in a folder of our
+    // own, holding `program` (a script) when one is named.
+    void offerOnlyProgram(const std::string& program, const std::string& script)
+    {
+        const fs::path bin = fs::path(dir.path()) / "bin";
+        fs::create_directories(bin);
+        if (!program.empty()) {
+            std::ofstream(bin / program) << script;
+            chmod((bin / program).c_str(), 0755);
+        }
+        clickPath = bin.string();
+    }
+
+    // A click on the load button, with the PATH a dialog program is looked
+    // up in while the editor handles it (the test's own helpers need the
+    // usual one).
+    void clickLoad()
+    {
+        if (!clickPath.empty())
+            setenv("PATH", clickPath.c_str(), 1);
+        driver->click(kLoadButton.x, kLoadButton.y);
+        setenv("PATH", savedPath.c_str(), 1);
+    }
+
+    unsigned long openLoadDialog(int timeoutMs = 15000)
+    {
+        clickLoad();
+        return driver->waitForDialog(kLoadTitle, timeoutMs);
+    }
+
+    std::string source()
+    {
+        const DpfStateBlob saved = savedState(plugin);
+        const std::string* value = saved.findState("source");
+        return value != nullptr ? *value : std::string();
+    }
+
+    // Waits until `song` is the plug-in's loaded song.
+    ::testing::AssertionResult loaded(const std::string& path)
+    {
+        if (!driver->runUntil([&] { return driver->status() == kHzReady && source() == path; }))
+            return ::testing::AssertionFailure() << "source \"" << source() << "\", " << readInfo(plugin).message;
+        return ::testing::AssertionSuccess();
+    }
+
+    std::vector<uint32_t> statusPixels()
+    {
+        const ScreenImage image = editor->capture();
+        std::vector<uint32_t> pixels;
+        for (const auto& rows : {std::make_pair(kStatusTop, kStatusBottom), std::make_pair(kFooterTop, kFooterBottom)})
+            for (int y = driver->py(rows.first); y < driver->py(rows.second); ++y)
+                for (int x = driver->px(kStatusLeft); x < driver->px(kStatusRight); ++x)
+                    pixels.push_back(image.pixel(x, y));
+        return pixels;
+    }
+
+    static std::unique_ptr<DesktopPortal> bus;
+    pid_t portal = 0;
+    std::string savedPath;
+    std::string clickPath;
+    fs::path savedFolder;
+    TempDir dir;
+    std::string folder = dir.file("Música");
+    std::string song = dir.file("Música/canción ñandú ¿sí? ¡ya! 100% #1.wav");
+    TestHost host;
+    ClapInstance plugin{clapModuleUnderTest(), host};
+    std::unique_ptr<EditorSession> editor;
+    std::unique_ptr<EditorDriver> driver;
+};
+
+std::unique_ptr<DesktopPortal> EditorLoadFallback::bus;
+
+TEST_F(EditorLoadFallback, ZenityOpensTheSongWhereNoPortalCanShowADialog)
+{
+    ASSERT_EQ(std::system("command -v zenity >/dev/null"), 0) << "zenity is not installed";
+    const std::string noBackEnds = dir.file("no-back-ends");
+    fs::create_directory(noBackEnds);
+    const std::string failed = "error:org.freedesktop.DBus.Error.Failed";
+
+    const struct {
+        const char* what;
+        std::vector<std::string> portal; // none: no portal on the bus
+    } desktops[] = {
+        {"no portal on the bus", {}},
+        {"the desktop portal without a file chooser back end",
+         {"env", "XDG_DESKTOP_PORTAL_DIR=" + noBackEnds, "/usr/libexec/xdg-desktop-portal"}},
+        {"a file chooser that refuses the call",
+         {HZ_FAKE_FILE_CHOOSER_PATH, dir.file("portal.log"), failed, failed}},
+    };
+    for (const auto& desktop : desktops) {
+        SCOPED_TRACE(desktop.what);
+        if (!desktop.portal.empty()) {
+            portal = bus->startService(desktop.portal, kPortalBusName);
+            ASSERT_GT(portal, 0) << "the portal did not start";
+        }
+        openEditor();
+
+        // Every click opens the dialog again: first cancelled, then used.
+        unsigned long dialog = openLoadDialog();
+        ASSERT_NE(dialog, 0u) << "no load dialog appeared";
+        ASSERT_TRUE(cancelDialog(dialog));
+        EXPECT_TRUE(driver->waitForDialogToClose(kLoadTitle));
+
+        dialog = openLoadDialog();
+        ASSERT_NE(dialog, 0u) << "no load dialog appeared the second time";
+        ASSERT_TRUE(typePathIntoDialog(dialog, kLoadTitle, song, true));
+        EXPECT_TRUE(driver->waitForDialogToClose(kLoadTitle));
+        EXPECT_TRUE(loaded(song));
+
+        if (portal > 0)
+            bus->stopService(portal, kPortalBusName);
+        portal = 0;
+        setState(plugin, "source", dir.file("otra"));
+        driver->run(300);
+    }
+}
+
+TEST_F(EditorLoadFallback, KdialogWhenZenityIsMissing)
+{
+    // A stand-in for kdialog that records its arguments and answers with
+    // the song.
+    const std::string arguments = dir.file("kdialog-arguments");
+    offerOnlyProgram("kdialog", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + arguments + "'\nprintf '%s\\n' '" + song + "'\n");
+
+    clickLoad();
+    EXPECT_TRUE(loaded(song));
+    EXPECT_EQ(readFile(arguments), "--title\nCargar cancion WAV o MP3\n--getopenfilename\n" + fs::current_path().string() +
+                                       "/\n*.wav *.WAV *.mp3 *.MP3|Canciones WAV y MP3\n*|Todos los archivos\n");
+}
+
+TEST_F(EditorLoadFallback, WithoutAnyDialogTheStatusLineSaysSo)
+{
+    offerOnlyProgram("", "");
+    // Not even the built-in dialog can open: it finds no display.
+    const std::string display = std::getenv("DISPLAY");
+    const std::vector<uint32_t> before = statusPixels();
+    unsetenv("DISPLAY");
+    clickLoad();
+    setenv("DISPLAY", display.c_str(), 1);
+
+    EXPECT_EQ(driver->waitForDialog(kLoadTitle, 1500), 0u) << "a dialog appeared";
+    EXPECT_NE(statusPixels(), before) << "the status line did not change";
+    EXPECT_EQ(source(), "");
+}
+
+} // namespace
