@@ -2,18 +2,22 @@
 // The load dialog ("CARGAR WAV / MP3") on every desktop: where no portal can
 // show a file chooser (none on the bus, one without a back end, one that
 // refuses the call), the desktop's own dialog program opens the song (zenity,
-// else kdialog); with neither installed, DPF's built-in dialog; and when even
-// that cannot open, the status line says so. Every click opens a dialog again. Checked on the
+// else kdialog); with neither installed, DPF's built-in dialog, which lists
+// accented names as they are written; and when even that cannot open, the
+// status line says so. Every click opens a dialog again. Checked on the
 // plug-in, the files and the windows.
 #include "desktop_portal.h"
 #include "dialog_buttons.h"
 #include "editor_driver.h"
 #include "halvorn_driver.h"
 #include "module_under_test.h"
+#include "screen_image.h"
 #include "test_song.h"
+#include "x11_display.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,12 +38,49 @@ namespace {
 constexpr float kStatusLeft = 45.0f, kStatusRight = 1035.0f, kStatusTop = 332.0f, kStatusBottom = 352.0f;
 constexpr float kFooterTop = 786.0f, kFooterBottom = 804.0f;
 
+// The built-in dialog marks the selected row with this colour across the
+// file list.
+constexpr uint32_t kSelectedRow = 0x303030;
+
 std::string readFile(const std::string& path)
 {
     std::ifstream file(path);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// The pixels of the built-in dialog's selected row, or none when no row is
+// selected: the tallest band of image rows mostly in `kSelectedRow` (the
+// frame lines share the colour, one pixel wide), across the longest run of
+// that colour in its top row (above the text).
+std::vector<uint32_t> selectedRow(const ScreenImage& image, int& width)
+{
+    int top = 0, height = 0;
+    for (int y = 0, run = 0; y < image.height; ++y) {
+        int count = 0;
+        for (int x = 0; x < image.width; ++x)
+            count += image.pixel(x, y) == kSelectedRow ? 1 : 0;
+        run = count * 2 > image.width ? run + 1 : 0;
+        if (run > height) {
+            height = run;
+            top = y - run + 1;
+        }
+    }
+    int left = 0, right = -1;
+    for (int x = 0, run = 0; x < image.width && height > 0; ++x) {
+        run = image.pixel(x, top) == kSelectedRow ? run + 1 : 0;
+        if (run > right - left + 1) {
+            left = x - run + 1;
+            right = x;
+        }
+    }
+    std::vector<uint32_t> row;
+    width = right - left + 1;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x <= right; ++x)
+            row.push_back(image.pixel(x, y));
+    return row;
 }
 
 class EditorLoadFallback : public ::testing::Test {
@@ -122,6 +163,13 @@ protected:
         if (!driver->runUntil([&] { return driver->status() == kHzReady && source() == path; }))
             return ::testing::AssertionFailure() << "source \"" << source() << "\", " << readInfo(plugin).message;
         return ::testing::AssertionSuccess();
+    }
+
+    // Presses a key in the built-in dialog, which reads it from the editor's idle.
+    void pressKey(unsigned long dialog, const std::string& key)
+    {
+        ASSERT_EQ(std::system(("xdotool key --window " + std::to_string(dialog) + " " + key).c_str()), 0);
+        driver->run(300);
     }
 
     std::vector<uint32_t> statusPixels()
@@ -207,6 +255,60 @@ TEST_F(EditorLoadFallback, KdialogWhenZenityIsMissing)
     EXPECT_TRUE(loaded(song));
     EXPECT_EQ(readFile(arguments), "--title\nCargar cancion WAV o MP3\n--getopenfilename\n" + fs::current_path().string() +
                                        "/\n*.wav *.WAV *.mp3 *.MP3|Canciones WAV y MP3\n*|Todos los archivos\n");
+}
+
+TEST_F(EditorLoadFallback, TheBuiltInDialogListsAccentedNamesAsWritten)
+{
+    // Beside the song, a name that differs from it only in its accents.
+    const std::string plain = dir.file("Música/cancion nandu ¿si? ¡ya! 100% #1.wav");
+    fs::copy_file(song, plain);
+    fs::last_write_time(plain, fs::last_write_time(song));
+    offerOnlyProgram("", "");
+
+    const unsigned long dialog = openLoadDialog();
+    ASSERT_NE(dialog, 0u) << "the built-in dialog did not appear";
+    // Into "Música", then both songs selected in turn, from the top.
+    pressKey(dialog, "m");
+    pressKey(dialog, "Return");
+    pressKey(dialog, "c");
+    pressKey(dialog, "Up");
+    int firstWidth = 0, secondWidth = 0;
+    const std::vector<uint32_t> first = selectedRow(captureWindow(X11Display::shared().display(), dialog), firstWidth);
+    pressKey(dialog, "Down");
+    const std::vector<uint32_t> second = selectedRow(captureWindow(X11Display::shared().display(), dialog), secondWidth);
+    ASSERT_FALSE(first.empty()) << "no row was selected";
+    ASSERT_EQ(first.size(), second.size());
+    ASSERT_EQ(firstWidth, secondWidth);
+
+    // Shown as written, the two rows differ only where the accents are: in
+    // the columns of "ó", "ñ", "ú", "í". Shown byte by byte, every accented
+    // letter takes two characters and all of the name after the first one
+    // moves.
+    const auto differs = [&](int x) {
+        for (size_t at = static_cast<size_t>(x); at < first.size(); at += static_cast<size_t>(firstWidth))
+            if (first[at] != second[at])
+                return true;
+        return false;
+    };
+    const auto inked = [&](int x) {
+        for (size_t at = static_cast<size_t>(x); at < first.size(); at += static_cast<size_t>(firstWidth))
+            if (first[at] != kSelectedRow || second[at] != kSelectedRow)
+                return true;
+        return false;
+    };
+    int different = 0, written = 0;
+    for (int x = 0; x < firstWidth; ++x) {
+        different += differs(x) ? 1 : 0;
+        written += inked(x) ? 1 : 0;
+    }
+    ASSERT_GT(written, 0);
+    EXPECT_LT(different * 4, written) << different << " of " << written << " written columns differ";
+
+    // The selected song, the one with the accents (it sorts after the plain
+    // name), is chosen.
+    pressKey(dialog, "Return");
+    EXPECT_TRUE(driver->waitForDialogToClose(kLoadTitle));
+    EXPECT_TRUE(loaded(song));
 }
 
 TEST_F(EditorLoadFallback, WithoutAnyDialogTheStatusLineSaysSo)
