@@ -54,7 +54,7 @@ std::string readFile(const std::string& path)
 // selected: the tallest band of image rows mostly in `kSelectedRow` (the
 // frame lines share the colour, one pixel wide), across the longest run of
 // that colour in its top row (above the text).
-std::vector<uint32_t> selectedRow(const ScreenImage& image, int& width)
+std::vector<uint32_t> selectedRow(const ScreenImage& image, int& width, int& rowTop)
 {
     int top = 0, height = 0;
     for (int y = 0, run = 0; y < image.height; ++y) {
@@ -77,6 +77,7 @@ std::vector<uint32_t> selectedRow(const ScreenImage& image, int& width)
     }
     std::vector<uint32_t> row;
     width = right - left + 1;
+    rowTop = top;
     for (int y = top; y < top + height; ++y)
         for (int x = left; x <= right; ++x)
             row.push_back(image.pixel(x, y));
@@ -169,7 +170,29 @@ protected:
     void pressKey(unsigned long dialog, const std::string& key)
     {
         ASSERT_EQ(std::system(("xdotool key --window " + std::to_string(dialog) + " " + key).c_str()), 0);
-        driver->run(300);
+        driver->run(100);
+    }
+
+    // The built-in dialog's selected row once the dialog has taken every key
+    // sent: a row is selected, not at `notAt`, and the window stays the same
+    // for a moment.
+    std::vector<uint32_t> selectionAfterKeys(unsigned long dialog, int& width, int& top, int notAt = -1)
+    {
+        std::vector<uint32_t> row;
+        ScreenImage last;
+        driver->runUntil(
+            [&] {
+                const ScreenImage now = captureWindow(X11Display::shared().display(), dialog);
+                const bool same = now.pixels == last.pixels;
+                last = now;
+                row = selectedRow(now, width, top);
+                if (!same || row.empty() || top == notAt)
+                    return false;
+                driver->run(300);
+                return captureWindow(X11Display::shared().display(), dialog).pixels == now.pixels;
+            },
+            15000);
+        return row;
     }
 
     std::vector<uint32_t> statusPixels()
@@ -272,11 +295,12 @@ TEST_F(EditorLoadFallback, TheBuiltInDialogListsAccentedNamesAsWritten)
     pressKey(dialog, "Return");
     pressKey(dialog, "c");
     pressKey(dialog, "Up");
-    int firstWidth = 0, secondWidth = 0;
-    const std::vector<uint32_t> first = selectedRow(captureWindow(X11Display::shared().display(), dialog), firstWidth);
-    pressKey(dialog, "Down");
-    const std::vector<uint32_t> second = selectedRow(captureWindow(X11Display::shared().display(), dialog), secondWidth);
+    int firstWidth = 0, secondWidth = 0, firstTop = -1, secondTop = -1;
+    const std::vector<uint32_t> first = selectionAfterKeys(dialog, firstWidth, firstTop);
     ASSERT_FALSE(first.empty()) << "no row was selected";
+    pressKey(dialog, "Down");
+    const std::vector<uint32_t> second = selectionAfterKeys(dialog, secondWidth, secondTop, firstTop);
+    ASSERT_GT(secondTop, firstTop) << "the selection did not move down";
     ASSERT_EQ(first.size(), second.size());
     ASSERT_EQ(firstWidth, secondWidth);
 
