@@ -73,6 +73,7 @@ void HalvornUI::openFileDialog(int32_t kind)
         return;
     // Only one dialog answers at a time: the one opened last.
     dialogProgram.stop();
+    fallbackPending = false;
     bool opened;
     {
         const DialogsAllowed portalOnly(DGL_NAMESPACE::kFileBrowserPortalOnly);
@@ -102,6 +103,10 @@ void HalvornUI::openFallbackDialog(const FileBrowserOptions& options)
 
 void HalvornUI::pollDialogProgram()
 {
+    if (fallbackPending) {
+        fallbackPending = false;
+        openFallbackDialog(dialogOptions(pendingDialog));
+    }
     if (!dialogProgram.running())
         return;
     std::string path;
@@ -114,9 +119,11 @@ void HalvornUI::uiFileBrowserSelected(const char* filename)
 {
     if (filename == nullptr) {
         // The portal is there but could not show the dialog: the same road
-        // as without a portal. Cancelled: nothing changes.
+        // as without a portal, from the next idle, since DPF closes whatever
+        // file browser is open once this call returns. Cancelled: nothing
+        // changes.
         if (DGL_NAMESPACE::fileBrowserLastDialogFailed())
-            openFallbackDialog(dialogOptions(pendingDialog));
+            fallbackPending = true;
         return;
     }
 

@@ -59,8 +59,8 @@ protected:
     // dialog program, else (to load a song) DPF's built-in dialog, else the
     // status line's word that there is none.
     void openFallbackDialog(const FileBrowserOptions& options);
-    // Hands on the answer of the desktop's dialog program, once it has one;
-    // called from the idle.
+    // From the idle: opens the stand-in for a dialog the portal refused, and
+    // hands on the answer of the desktop's dialog program once it has one.
     void pollDialogProgram();
 
     // Readers of the two texts the plug-in serves, called from stateChanged.
@@ -87,6 +87,7 @@ protected:
     bool analyzing = false;            // a tempo estimate is running
     bool dragArmed = false;            // drag-out pressed, pointer not far enough yet
     bool preparingExport = false;      // drag-out asked for a generation first
+    bool fallbackPending = false;      // the portal refused the dialog opened last
     hzui::CanvasPoint dragPressPoint{0.0f, 0.0f};
     std::string exportedPath;          // confirmed WAV export, offered by the drag-out
     std::string pendingExportPath;     // WAV path sent, not yet confirmed

@@ -335,6 +335,23 @@ TEST_F(EditorLoadFallback, TheBuiltInDialogListsAccentedNamesAsWritten)
     EXPECT_TRUE(loaded(song));
 }
 
+TEST_F(EditorLoadFallback, TheBuiltInDialogStaysOpenWhenThePortalRefuses)
+{
+    portal = bus->startService({HZ_FAKE_FILE_CHOOSER_PATH, dir.file("portal.log"), "error:org.freedesktop.DBus.Error.Failed"},
+                               kPortalBusName);
+    ASSERT_GT(portal, 0) << "the stand-in portal did not start";
+    offerOnlyProgram("", "");
+    openEditor();
+
+    const unsigned long dialog = openLoadDialog();
+    ASSERT_NE(dialog, 0u) << "the built-in dialog did not appear";
+    driver->run(1000);
+    EXPECT_TRUE(windowExists(kLoadTitle)) << "the built-in dialog closed by itself";
+    pressKey(dialog, "Escape");
+    EXPECT_TRUE(driver->waitForDialogToClose(kLoadTitle));
+    EXPECT_EQ(source(), "");
+}
+
 TEST_F(EditorLoadFallback, WithoutAnyDialogTheStatusLineSaysSo)
 {
     offerOnlyProgram("", "");
