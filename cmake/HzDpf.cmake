@@ -61,10 +61,12 @@ function(hz_dpf_patched_ui_copy OUT_DIR SOURCE PATCH)
   set(${OUT_DIR} "${_dir}" PARENT_SCOPE)
 endfunction()
 
-# hz_dpf_add_dgl(<file browser patch> [<further patch>...])
+# hz_dpf_add_dgl(BROWSER_PATCHES <patch>... [BUILT_IN_PATCHES <patch>...])
 # DGL (OpenGL + NanoVG) for the editor, completed with what DPF's module omits
-# and with its file browser patched.
-function(hz_dpf_add_dgl BROWSER_PATCH)
+# and with its file browser patched: BROWSER_PATCHES to the browser itself,
+# BUILT_IN_PATCHES to its built-in X11 dialog (sofd).
+function(hz_dpf_add_dgl)
+  cmake_parse_arguments(PARSE_ARGV 0 _arg "" "" "BROWSER_PATCHES;BUILT_IN_PATCHES")
   if(TARGET dgl-opengl)
     return()
   endif()
@@ -74,21 +76,29 @@ function(hz_dpf_add_dgl BROWSER_PATCH)
   pkg_check_modules(HZ_DBUS REQUIRED IMPORTED_TARGET dbus-1)
   target_compile_definitions(dgl-opengl PUBLIC HAVE_DBUS)
   target_link_libraries(dgl-opengl PUBLIC PkgConfig::HZ_DBUS)
-  hz_dpf_patch_file_browser(${BROWSER_PATCH} ${ARGN})
+  hz_dpf_patch_file_browser("${_arg_BROWSER_PATCHES}" "${_arg_BUILT_IN_PATCHES}")
 endfunction()
 
 # The file browser's code (distrho/extra/FileBrowserDialogImpl.cpp) reaches
-# DGL only as an #include "../../distrho/extra/..." of dgl/src/pugl.cpp. Both
-# are copied into the build tree in the same relative places, the browser with
-# our patch applied, and the copy of pugl.cpp replaces the original in DGL;
-# everything else pugl.cpp includes is found in DPF's own tree. Patches after
-# the first apply in order, as in hz_dpf_patched_copy.
-function(hz_dpf_patch_file_browser PATCH)
+# DGL only as an #include "../../distrho/extra/..." of dgl/src/pugl.cpp, and
+# its built-in dialog (distrho/extra/sofd/libsofd.c) as an #include
+# "sofd/libsofd.c" of the browser. They are copied into the build tree in the
+# same relative places, with our patches applied in order, and the copy of
+# pugl.cpp replaces the original in DGL; everything else pugl.cpp includes is
+# found in DPF's own tree.
+function(hz_dpf_patch_file_browser BROWSER_PATCHES BUILT_IN_PATCHES)
   set(_dir "${CMAKE_BINARY_DIR}/dpf-patched/dgl")
   set(_impl "${_dir}/distrho/extra/FileBrowserDialogImpl.cpp")
   set(_pugl "${_dir}/dgl/src/pugl.cpp")
-  hz_dpf_apply_patches("${HZ_DPF_ROOT}/distrho/extra/FileBrowserDialogImpl.cpp" "${_impl}" ${PATCH} ${ARGN})
+  hz_dpf_apply_patches("${HZ_DPF_ROOT}/distrho/extra/FileBrowserDialogImpl.cpp" "${_impl}" ${BROWSER_PATCHES})
   configure_file("${HZ_DPF_ROOT}/dgl/src/pugl.cpp" "${_pugl}" COPYONLY)
+  set(_included "${_impl}")
+  if(BUILT_IN_PATCHES)
+    set(_sofd "${_dir}/distrho/extra/sofd/libsofd.c")
+    hz_dpf_apply_patches("${HZ_DPF_ROOT}/distrho/extra/sofd/libsofd.c" "${_sofd}" ${BUILT_IN_PATCHES})
+    configure_file("${HZ_DPF_ROOT}/distrho/extra/sofd/libsofd.h" "${_dir}/distrho/extra/sofd/libsofd.h" COPYONLY)
+    list(APPEND _included "${_sofd}")
+  endif()
 
   get_target_property(_sources dgl-opengl SOURCES)
   list(FIND _sources "${DPF_ROOT_DIR}/dgl/src/pugl.cpp" _original)
@@ -97,9 +107,9 @@ function(hz_dpf_patch_file_browser PATCH)
   endif()
   list(REMOVE_AT _sources ${_original})
   set_property(TARGET dgl-opengl PROPERTY SOURCES ${_sources})
-  target_sources(dgl-opengl PRIVATE "${_pugl}" "${_impl}")
-  set_source_files_properties("${_impl}" PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(dgl-opengl PRIVATE "${_pugl}" ${_included})
+  set_source_files_properties(${_included} PROPERTIES HEADER_FILE_ONLY ON)
   set_source_files_properties("${_pugl}" PROPERTIES
     INCLUDE_DIRECTORIES "${HZ_DPF_ROOT}/dgl/src;${HZ_DPF_ROOT}/distrho/extra"
-    OBJECT_DEPENDS "${_impl}")
+    OBJECT_DEPENDS "${_included}")
 endfunction()

@@ -1,20 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three native file dialogs: load a song, export a WAV file, export the
-// cuts into a new folder. Where the desktop offers no save dialog through its
-// portal, the desktop's own dialog program stands in for it.
+// cuts into a new folder. Each is asked of the desktop's portal first; where
+// the portal is missing or cannot show it, the desktop's own dialog program
+// stands in, and for a song after that DPF's built-in dialog.
 #include "halvorn_ui.h"
 
 #include <string>
 
 #include "export_path.h"
+#include "file_browser_extensions.h"
 #include "param_table.h"
 #include "platform/file_uri.h"
-
-START_NAMESPACE_DGL
-// From our patch to DPF's file browser: whether the portal dialog that ended
-// last (its answer is being handed on now) could not be shown at all, which
-// a cancel in a shown dialog never is.
-bool fileBrowserLastDialogFailed();
-END_NAMESPACE_DGL
 
 START_NAMESPACE_DISTRHO
 
@@ -25,7 +21,7 @@ constexpr int32_t kDialogExportWav = 2;
 constexpr int32_t kDialogExportCuts = 4;
 
 constexpr const char* kLoadingText = "Cargando audio... Espera a que aparezca la onda.";
-constexpr const char* kNoSaveDialogText =
+constexpr const char* kNoDialogText =
     "Este escritorio no ofrece dialogos de archivo; instala zenity o kdialog.";
 
 // A new song starts with the first eight seconds selected.
@@ -56,6 +52,16 @@ FileBrowserOptions dialogOptions(int32_t kind)
     return options;
 }
 
+// openFileBrowser() limited to one of DPF's dialogs for the length of one
+// call; the limit is the calling thread's and ends with the call.
+class DialogsAllowed {
+public:
+    explicit DialogsAllowed(int dialogs) { DGL_NAMESPACE::fileBrowserAllowDialogs(dialogs); }
+    ~DialogsAllowed() { DGL_NAMESPACE::fileBrowserAllowDialogs(DGL_NAMESPACE::kFileBrowserEitherDialog); }
+    DialogsAllowed(const DialogsAllowed&) = delete;
+    DialogsAllowed& operator=(const DialogsAllowed&) = delete;
+};
+
 } // namespace
 
 void HalvornUI::openFileDialog(int32_t kind)
@@ -66,31 +72,46 @@ void HalvornUI::openFileDialog(int32_t kind)
     if (options.title == nullptr)
         return;
     // Only one dialog answers at a time: the one opened last.
-    saveDialogProgram.stop();
-    if (!openFileBrowser(options))
-        openSaveDialogProgram(options);
+    dialogProgram.stop();
+    fallbackPending = false;
+    bool opened;
+    {
+        const DialogsAllowed portalOnly(DGL_NAMESPACE::kFileBrowserPortalOnly);
+        opened = openFileBrowser(options);
+    }
+    if (!opened)
+        openFallbackDialog(options);
 }
 
-void HalvornUI::openSaveDialogProgram(const FileBrowserOptions& options)
+void HalvornUI::openFallbackDialog(const FileBrowserOptions& options)
 {
-    if (!options.saving)
-        return;
-
-    // No portal to ask for a save dialog: the desktop's own program, in the
-    // same folder as the portal's dialog would open (the working folder).
-    if (!saveDialogProgram.start(options.title, platform::absolutePath(options.defaultName))) {
-        statusText = kNoSaveDialogText;
+    // The desktop's own program, in the same folder as the portal's dialog
+    // would open (the working folder).
+    bool opened = options.saving
+                      ? dialogProgram.startSave(options.title, platform::absolutePath(options.defaultName))
+                      : dialogProgram.startOpenSong(options.title, platform::absolutePath(""));
+    // DPF's own dialog only opens files.
+    if (!opened && !options.saving) {
+        const DialogsAllowed builtInOnly(DGL_NAMESPACE::kFileBrowserBuiltInOnly);
+        opened = openFileBrowser(options);
+    }
+    if (!opened) {
+        statusText = kNoDialogText;
         repaint();
     }
 }
 
-void HalvornUI::pollSaveDialogProgram()
+void HalvornUI::pollDialogProgram()
 {
-    if (!saveDialogProgram.running())
+    if (fallbackPending) {
+        fallbackPending = false;
+        openFallbackDialog(dialogOptions(pendingDialog));
+    }
+    if (!dialogProgram.running())
         return;
     std::string path;
     // Still open, or cancelled: nothing changes.
-    if (saveDialogProgram.poll(path) == hzui::SaveDialogProgram::Answer::Chosen)
+    if (dialogProgram.poll(path) == hzui::FileDialogProgram::Answer::Chosen)
         uiFileBrowserSelected(path.c_str());
 }
 
@@ -98,9 +119,11 @@ void HalvornUI::uiFileBrowserSelected(const char* filename)
 {
     if (filename == nullptr) {
         // The portal is there but could not show the dialog: the same road
-        // as without a portal. Cancelled: nothing changes.
+        // as without a portal, from the next idle, since DPF closes whatever
+        // file browser is open once this call returns. Cancelled: nothing
+        // changes.
         if (DGL_NAMESPACE::fileBrowserLastDialogFailed())
-            openSaveDialogProgram(dialogOptions(pendingDialog));
+            fallbackPending = true;
         return;
     }
 

@@ -3,9 +3,9 @@
 #include "DistrhoUI.hpp"
 
 #include "canvas_mapping.h"
+#include "file_dialog_program.h"
 #include "file_drag_thread.h"
 #include "param_table.h"
-#include "save_dialog_program.h"
 #include "ui_layout.h"
 
 #include <array>
@@ -55,13 +55,13 @@ protected:
     // Opens the file dialog of `kind`: 1 load a song, 2 export a WAV file,
     // 4 export the cuts.
     void openFileDialog(int32_t kind);
-    // The desktop's save dialog program in place of the portal's save dialog
-    // of `options` (none for a load dialog), or the status line's word that
-    // there is none.
-    void openSaveDialogProgram(const FileBrowserOptions& options);
-    // Hands on the answer of the desktop's save dialog program, once it has
-    // one; called from the idle.
-    void pollSaveDialogProgram();
+    // The dialog of `options` where the portal cannot show it: the desktop's
+    // dialog program, else (to load a song) DPF's built-in dialog, else the
+    // status line's word that there is none.
+    void openFallbackDialog(const FileBrowserOptions& options);
+    // From the idle: opens the stand-in for a dialog the portal refused, and
+    // hands on the answer of the desktop's dialog program once it has one.
+    void pollDialogProgram();
 
     // Readers of the two texts the plug-in serves, called from stateChanged.
     void readInfoLine(const char* line);
@@ -87,6 +87,7 @@ protected:
     bool analyzing = false;            // a tempo estimate is running
     bool dragArmed = false;            // drag-out pressed, pointer not far enough yet
     bool preparingExport = false;      // drag-out asked for a generation first
+    bool fallbackPending = false;      // the portal refused the dialog opened last
     hzui::CanvasPoint dragPressPoint{0.0f, 0.0f};
     std::string exportedPath;          // confirmed WAV export, offered by the drag-out
     std::string pendingExportPath;     // WAV path sent, not yet confirmed
@@ -101,8 +102,8 @@ protected:
     Color mutedColor;
     Color accentColor;
     std::array<hzui::KnobSpec, hzui::kKnobCount> knobs;
-    // Stands in for the portal's save dialogs where the desktop has none.
-    hzui::SaveDialogProgram saveDialogProgram;
+    // Stands in for the portal's dialogs where the desktop has none.
+    hzui::FileDialogProgram dialogProgram;
 
     // The drag-out of the exported file, run off the host's GUI thread. Last
     // member, so it goes first: closing the window ends a running drag.

@@ -78,7 +78,7 @@ void HalvornUI::readInfoLine(const char* line)
 void HalvornUI::uiIdle()
 {
     fileDrag.reap();
-    pollSaveDialogProgram();
+    pollDialogProgram();
 
     Plugin* const plugin = static_cast<Plugin*>(getPluginInstancePointer());
     if (plugin == nullptr)

@@ -1,4 +1,5 @@
-#include "save_dialog_program.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "file_dialog_program.h"
 
 #include <cerrno>
 #include <csignal>
@@ -11,12 +12,12 @@ extern char** environ;
 
 namespace hzui {
 
-SaveDialogProgram::~SaveDialogProgram()
+FileDialogProgram::~FileDialogProgram()
 {
     stop();
 }
 
-bool SaveDialogProgram::start(const std::string& title, const std::string& suggestedPath)
+bool FileDialogProgram::startSave(const std::string& title, const std::string& suggestedPath)
 {
     stop();
 
@@ -34,7 +35,29 @@ bool SaveDialogProgram::start(const std::string& title, const std::string& sugge
     return spawn(kdialog);
 }
 
-bool SaveDialogProgram::spawn(const char* const* argv)
+bool FileDialogProgram::startOpenSong(const std::string& title, const std::string& folder)
+{
+    stop();
+
+    // The songs the plug-in reads, by their usual suffixes in either case;
+    // the plug-in itself goes by the file's contents, so any file may be
+    // chosen once the user asks for all of them.
+    const std::string zenityTitle = "--title=" + title;
+    // A trailing '/' opens the folder itself rather than selecting it.
+    const std::string zenityFolder = "--filename=" + folder + (!folder.empty() && folder.back() == '/' ? "" : "/");
+    const char* const zenity[] = {"zenity", "--file-selection", zenityTitle.c_str(), zenityFolder.c_str(),
+                                  "--file-filter=Canciones WAV y MP3 | *.wav *.WAV *.mp3 *.MP3",
+                                  "--file-filter=Todos los archivos | *", nullptr};
+    if (spawn(zenity))
+        return true;
+
+    // kdialog's filters: "<patterns>|<name>", one a line.
+    const char* const kdialog[] = {"kdialog", "--title", title.c_str(), "--getopenfilename", folder.c_str(),
+                                   "*.wav *.WAV *.mp3 *.MP3|Canciones WAV y MP3\n*|Todos los archivos", nullptr};
+    return spawn(kdialog);
+}
+
+bool FileDialogProgram::spawn(const char* const* argv)
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -65,7 +88,7 @@ bool SaveDialogProgram::spawn(const char* const* argv)
     return true;
 }
 
-SaveDialogProgram::Answer SaveDialogProgram::poll(std::string& path)
+FileDialogProgram::Answer FileDialogProgram::poll(std::string& path)
 {
     if (!running())
         return Answer::Cancelled;
@@ -105,7 +128,7 @@ SaveDialogProgram::Answer SaveDialogProgram::poll(std::string& path)
     return Answer::Chosen;
 }
 
-void SaveDialogProgram::stop()
+void FileDialogProgram::stop()
 {
     if (!running())
         return;
@@ -115,7 +138,7 @@ void SaveDialogProgram::stop()
     release();
 }
 
-void SaveDialogProgram::release()
+void FileDialogProgram::release()
 {
     close(output_);
     output_ = -1;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <string>
@@ -5,24 +6,27 @@
 
 namespace hzui {
 
-// The desktop's own save dialog program (zenity, else kdialog) run as a child
+// The desktop's own file dialog program (zenity, else kdialog) run as a child
 // process, for desktops without a file chooser portal. Neither starting it nor
 // polling it waits: the chosen path is read from the program's output as it
 // arrives, from the editor's idle. At most one dialog runs at a time.
-class SaveDialogProgram {
+class FileDialogProgram {
 public:
     enum class Answer { Running, Chosen, Cancelled };
 
-    SaveDialogProgram() = default;
+    FileDialogProgram() = default;
     // Ends a dialog still open.
-    ~SaveDialogProgram();
-    SaveDialogProgram(const SaveDialogProgram&) = delete;
-    SaveDialogProgram& operator=(const SaveDialogProgram&) = delete;
+    ~FileDialogProgram();
+    FileDialogProgram(const FileDialogProgram&) = delete;
+    FileDialogProgram& operator=(const FileDialogProgram&) = delete;
 
-    // Ends a dialog still open, then starts one titled `title` that suggests
-    // `suggestedPath`. Both travel as arguments of their own, never through a
-    // shell. False when neither program could be started.
-    bool start(const std::string& title, const std::string& suggestedPath);
+    // Ends a dialog still open, then starts a save dialog titled `title` that
+    // suggests `suggestedPath`. Both travel as arguments of their own, never
+    // through a shell. False when neither program could be started.
+    bool startSave(const std::string& title, const std::string& suggestedPath);
+    // The same for a dialog that opens a song (WAV or MP3, or any file when
+    // the user asks for all) from `folder`.
+    bool startOpenSong(const std::string& title, const std::string& folder);
 
     bool running() const { return pid_ > 0; }
 
