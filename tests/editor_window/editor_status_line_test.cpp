@@ -10,11 +10,13 @@
 #include "editor_driver.h"
 #include "halvorn_driver.h"
 #include "module_under_test.h"
+#include "non_regular_files.h"
 #include "platform/file_uri.h"
 #include "test_song.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -71,11 +73,9 @@ protected:
 
     void click(Point button) { driver->click(button.x, button.y); }
 
-    // Runs until `done` holds, then lets the editor poll and redraw.
-    void runUntil(const std::function<bool()>& done, const char* what, int timeoutMs = 60000)
+    void waitFor(const std::function<bool()>& done, const char* what)
     {
-        ASSERT_TRUE(driver->runUntil(done, timeoutMs)) << what << ": " << readInfo(plugin).message;
-        driver->run(300);
+        ASSERT_TRUE(driver->runUntil(done, 60000)) << what << ": " << readInfo(plugin).message;
     }
 
     // The plug-in's status is `status`; a generation has also left the
@@ -96,7 +96,40 @@ protected:
         return pixels;
     }
 
-    bool dragOutOffersAFile() { return editor->capture().pixel(driver->px(565.0f), driver->py(518.0f)) == kHighlightedButton; }
+    // The line once it has text drawn in it.
+    std::vector<uint32_t> drawnLine()
+    {
+        std::vector<uint32_t> line;
+        EXPECT_TRUE(driver->runUntil([&] {
+            line = statusPixels();
+            return std::adjacent_find(line.begin(), line.end(), std::not_equal_to<>()) != line.end();
+        }));
+        return line;
+    }
+
+    // The line once it no longer shows `before`: after a request from the
+    // host, for which the editor sets no text of its own, the plug-in's
+    // report is the next thing it shows.
+    std::vector<uint32_t> lineAfter(const std::vector<uint32_t>& before)
+    {
+        std::vector<uint32_t> line;
+        EXPECT_TRUE(driver->runUntil([&] { return (line = statusPixels()) != before; }))
+            << "the line did not change: " << readInfo(plugin).message;
+        return line;
+    }
+
+    // Whether the line comes to show `expected` within a generous deadline.
+    bool lineComesToShow(const std::vector<uint32_t>& expected)
+    {
+        return driver->runUntil([&] { return statusPixels() == expected; }, 20000);
+    }
+
+    bool dragOutOffersAFile()
+    {
+        return driver->runUntil(
+            [&] { return editor->capture().pixel(driver->px(565.0f), driver->py(518.0f)) == kHighlightedButton; },
+            20000);
+    }
 
     static std::unique_ptr<hzwin::DesktopPortal> bus;
     pid_t portal = 0;
@@ -109,71 +142,130 @@ protected:
 
 std::unique_ptr<hzwin::DesktopPortal> EditorStatusLine::bus;
 
-TEST_F(EditorStatusLine, SecondLoadEndsOnTheLoadedMessage)
+TEST_F(EditorStatusLine, LoadsInARowEndOnTheLoadedMessage)
 {
     fs::create_directory(dir.file("Música"));
-    const std::string first = dir.file("Música/canción ñandú 50%.wav");
-    const std::string second = dir.file("Música/año ¿otra? #2.wav");
-    writeTestSong(first, 2.0, 48000, 120.0);
-    writeTestSong(second, 3.0, 48000, 120.0);
-    start({first, second});
-    const std::vector<uint32_t> hint = statusPixels();
+    const std::string songs[] = {dir.file("Música/canción ñandú 50%.wav"), dir.file("Música/año ¿otra? #2.wav"),
+                                 dir.file("Música/¡tercera! ü é.wav")};
+    const double seconds[] = {2.0, 3.0, 2.5};
+    for (int i = 0; i < 3; ++i)
+        writeTestSong(songs[i], seconds[i], 48000, 120.0);
+    start({songs[1], songs[2]});
+    const std::vector<uint32_t> hint = drawnLine();
 
-    click(kLoadButton);
-    runUntil([&] { return finished(kHzReady) && plugin.paramValue(kHzDuration) == 2.0; }, "first load");
-    const std::vector<uint32_t> loaded = statusPixels();
-    ASSERT_NE(loaded, hint) << "the first load's message did not show";
+    // The message the loads end with, as the line shows it.
+    setState(plugin, "source", songs[0]);
+    waitFor([&] { return finished(kHzReady) && plugin.paramValue(kHzDuration) == seconds[0]; }, "first load");
+    const std::vector<uint32_t> loaded = lineAfter(hint);
 
-    click(kLoadButton);
-    runUntil([&] { return finished(kHzReady) && plugin.paramValue(kHzDuration) == 3.0; }, "second load");
-    EXPECT_EQ(statusPixels(), loaded) << "the line kept the editor's own loading text";
+    // Through the editor's dialog, which shows "Cargando audio..." meanwhile.
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE(songs[i]);
+        click(kLoadButton);
+        waitFor([&] { return finished(kHzReady) && plugin.paramValue(kHzDuration) == seconds[i]; }, "load");
+        EXPECT_TRUE(lineComesToShow(loaded)) << "the line kept the editor's own loading text";
+    }
 }
 
-TEST_F(EditorStatusLine, SecondWavExportIsConfirmedAndOffered)
+TEST_F(EditorStatusLine, WavExportsInARowAreShownEvenWhenRefused)
 {
     const std::string song = dir.file("tema uno.wav");
     const std::string first = dir.file("exportación 1.wav");
     const std::string second = dir.file("exportación 2 ¡ya!.wav");
+    const std::string refused = dir.file("rechazada ñ.wav");
     writeTestSong(song, 3.0, 48000, 120.0);
-    start({first, second});
-    ASSERT_TRUE(driver->loadAndGenerate(song));
+    start({second, refused});
+    const std::vector<uint32_t> hint = drawnLine();
+    setState(plugin, "source", song);
+    waitFor([&] { return finished(kHzReady); }, "load");
+    const std::vector<uint32_t> loaded = lineAfter(hint);
+    setState(plugin, "generate", "1");
+    waitFor([&] { return finished(kHzGenerated); }, "generation");
+    const std::vector<uint32_t> generated = lineAfter(loaded);
 
-    click(kExportWavButton);
-    runUntil([&] { return fs::is_regular_file(first) && driver->status() == kHzExported; }, "first export");
-    const std::vector<uint32_t> exported = statusPixels();
-    EXPECT_TRUE(dragOutOffersAFile());
+    setState(plugin, "export", first);
+    waitFor([&] { return fs::is_regular_file(first) && finished(kHzExported); }, "first export");
+    const std::vector<uint32_t> exported = lineAfter(generated);
 
+    // The same confirmation again, through the editor's dialog.
     click(kExportWavButton);
-    runUntil([&] { return fs::is_regular_file(second) && driver->status() == kHzExported; }, "second export");
-    EXPECT_EQ(statusPixels(), exported) << "the second confirmation did not show";
+    waitFor([&] { return fs::is_regular_file(second) && finished(kHzExported); }, "second export");
+    EXPECT_TRUE(lineComesToShow(exported)) << "the second confirmation did not show";
     // The drag-out offers a file only once the plug-in confirmed it.
     EXPECT_TRUE(dragOutOffersAFile()) << "the second export was not taken as confirmed";
+
+    // Settings changed since the generation: an export is refused.
+    setParams(plugin, {{kHzPitch, 2.0}});
+    setState(plugin, "export", dir.file("x.wav"));
+    waitFor([&] { return finished(kHzError); }, "refusal");
+    const std::vector<uint32_t> refusal = lineAfter(exported);
+    // "ESCUCHAR" with the changes pending: a text of the editor's own.
+    click(Point{100.0f, 641.0f});
+    lineAfter(refusal);
+    // The same refusal again, through the editor's dialog.
+    click(kExportWavButton);
+    EXPECT_TRUE(lineComesToShow(refusal)) << "the second refusal did not show";
+    EXPECT_FALSE(fs::exists(refused));
 }
 
-TEST_F(EditorStatusLine, SecondGenerationEndsOnTheResultMessage)
+TEST_F(EditorStatusLine, GenerationsInARowEndOnTheResultMessage)
 {
     const std::string song = dir.file("tema dos.wav");
     writeTestSong(song, 3.0, 48000, 120.0);
     start({});
+    const std::vector<uint32_t> hint = drawnLine();
     setState(plugin, "source", song);
-    runUntil([&] { return finished(kHzReady); }, "load");
+    waitFor([&] { return finished(kHzReady); }, "load");
+    const std::vector<uint32_t> loaded = lineAfter(hint);
+    setState(plugin, "generate", "1");
+    waitFor([&] { return finished(kHzGenerated); }, "generation");
+    const std::vector<uint32_t> generated = lineAfter(loaded);
 
-    click(kCreateButton);
-    runUntil([&] { return finished(kHzGenerated); }, "first generation");
-    const std::vector<uint32_t> generated = statusPixels();
-
-    // "OTRA VARIANTE" shows a text of its own until the new set is ready.
+    // "OTRA VARIANTE" shows "Creando una alternativa nueva..." meanwhile.
     const double seed = plugin.paramValue(kHzSeed);
     click(kOtherVariantButton);
-    runUntil([&] { return plugin.paramValue(kHzSeed) == seed + 1 && finished(kHzGenerated); }, "other variant");
-    EXPECT_EQ(statusPixels(), generated) << "the line kept \"Creando una alternativa nueva...\"";
+    waitFor([&] { return plugin.paramValue(kHzSeed) == seed + 1 && finished(kHzGenerated); }, "other variant");
+    EXPECT_TRUE(lineComesToShow(generated)) << "the line kept \"Creando una alternativa nueva...\"";
 
-    // A changed setting, then "CREAR 3 PROPUESTAS" again.
+    // A changed setting, then "CREAR 3 PROPUESTAS".
     setParams(plugin, {{kHzPitch, 2.0}});
     ASSERT_EQ(plugin.paramValue(kHzDirty), 1.0);
     click(kCreateButton);
-    runUntil([&] { return finished(kHzGenerated); }, "second generation");
-    EXPECT_EQ(statusPixels(), generated);
+    waitFor([&] { return finished(kHzGenerated); }, "generation from the editor");
+    EXPECT_TRUE(lineComesToShow(generated));
+}
+
+TEST_F(EditorStatusLine, RequestsWithoutATextOfTheirOwnShowNoOldResult)
+{
+    const std::string song = dir.file("tema tres.wav");
+    writeTestSong(song, 3.0, 48000, 120.0);
+    start({dir.file("mientras ñ.wav")});
+    const std::vector<uint32_t> hint = drawnLine();
+    setState(plugin, "source", song);
+    waitFor([&] { return finished(kHzReady); }, "load");
+    lineAfter(hint);
+
+    // The worker waits inside the load of a held file, so whatever is asked
+    // meanwhile waits too, and the line shows what the editor shows while
+    // its request runs.
+    hznonregular::LeasedFile held(dir.file("retenida.wav"), "no es audio");
+    setState(plugin, "source", held.path());
+    waitFor([&] { return held.awaited(); }, "held load");
+
+    click(kExportWavButton);
+    EXPECT_TRUE(lineComesToShow(hint)) << "a WAV export went on showing the last result";
+
+    // A changed setting turns the waiting request into a cancel, which has
+    // its own text; then "CREAR 3 PROPUESTAS".
+    setParams(plugin, {{kHzPitch, 2.0}});
+    waitFor([&] { return driver->status() == kHzCancelled; }, "cancel");
+    lineAfter(hint);
+    click(kCreateButton);
+    EXPECT_TRUE(lineComesToShow(hint)) << "a generation went on showing the cancel text";
+
+    // The held load is dropped; the generation finds no song.
+    held.release();
+    waitFor([&] { return finished(kHzError); }, "generation without a song");
 }
 
 } // namespace
