@@ -2,9 +2,9 @@
 // The status line after an operation repeated through the editor: the
 // second load, WAV export or generation ends with the same message as the
 // first, and the line shows it again instead of the text the editor set
-// itself when the operation started. Checked on the pixels of the status
-// panel's text and the footer against those of the first run, with a
-// stand-in portal choosing the files.
+// itself when the operation started. Checked on the pixels of the footer,
+// which repeats the status text, against those of the plug-in's first
+// report, with a stand-in portal choosing the files.
 #include "desktop_portal.h"
 #include "dialog_buttons.h"
 #include "editor_driver.h"
@@ -21,7 +21,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 using namespace hzhost;
@@ -34,9 +33,10 @@ namespace {
 
 constexpr Point kCreateButton{905.0f, 120.0f};
 constexpr Point kOtherVariantButton{670.0f, 488.0f};
-// The status panel's text row and the footer line, in canvas units.
-constexpr float kStatusLeft = 45.0f, kStatusRight = 1035.0f, kStatusTop = 332.0f, kStatusBottom = 352.0f;
-constexpr float kFooterTop = 786.0f, kFooterBottom = 804.0f;
+// The footer line, in canvas units. It repeats the status text in one colour
+// whatever the status, so it changes only with the text; the status panel's
+// colour may follow a new status a tick before its text does.
+constexpr float kFooterLeft = 45.0f, kFooterRight = 1035.0f, kFooterTop = 786.0f, kFooterBottom = 804.0f;
 
 class EditorStatusLine : public ::testing::Test {
 protected:
@@ -89,10 +89,9 @@ protected:
     {
         const ScreenImage image = editor->capture();
         std::vector<uint32_t> pixels;
-        for (const auto& rows : {std::make_pair(kStatusTop, kStatusBottom), std::make_pair(kFooterTop, kFooterBottom)})
-            for (int y = driver->py(rows.first); y < driver->py(rows.second); ++y)
-                for (int x = driver->px(kStatusLeft); x < driver->px(kStatusRight); ++x)
-                    pixels.push_back(image.pixel(x, y));
+        for (int y = driver->py(kFooterTop); y < driver->py(kFooterBottom); ++y)
+            for (int x = driver->px(kFooterLeft); x < driver->px(kFooterRight); ++x)
+                pixels.push_back(image.pixel(x, y));
         return pixels;
     }
 
@@ -204,7 +203,7 @@ TEST_F(EditorStatusLine, WavExportsInARowAreShownEvenWhenRefused)
     lineAfter(refusal);
     // The same refusal again, through the editor's dialog.
     click(kExportWavButton);
-    EXPECT_TRUE(lineComesToShow(refusal)) << "the second refusal did not show";
+    EXPECT_TRUE(lineComesToShow(refusal)) << "the second refusal did not show: " << readInfo(plugin).raw;
     EXPECT_FALSE(fs::exists(refused));
 }
 
