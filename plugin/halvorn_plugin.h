@@ -26,9 +26,9 @@ START_NAMESPACE_DISTRHO
 // Threads: the host's main thread (states, host-side parameter calls, the
 // editor), the audio thread (run, and parameter changes delivered inside the
 // processing call) and one worker thread that runs every engine job.
-// `mutex` guards the fields from `sourcePath` to `song` and the worker's wait
-// condition; fields 1 to 9 are atomics; fields from `lastSet` on belong to the
-// audio thread alone.
+// `mutex` guards the fields from `sourcePath` to `song`, the two counters at
+// the end and the worker's wait condition; fields 1 to 9 are atomics; fields
+// from `lastSet` to `nextVoice` belong to the audio thread alone.
 class HalvornPlugin : public SampleAccess
 {
 public:
