@@ -52,7 +52,7 @@ TEST(InfoSync, MirrorsTheFieldsOfTheLine)
     EXPECT_FALSE(actions.openExportDialog);
 }
 
-TEST(InfoSync, OwnStatusTextStaysUntilThePluginsMessageChanges)
+TEST(InfoSync, WithoutANewReportOwnTextStaysUntilTheMessageChanges)
 {
     Editor e;
     e.apply("1 0 60 0 1 0 8 100 0 0 Audio listo.");
@@ -110,7 +110,7 @@ TEST(InfoSync, CancelTextWinsOnEveryCancelledLineAndStaysAfterwards)
     EXPECT_EQ(e.statusText, kCancelledText);
     e.apply("9 10 60 0 1 0 8 100 0 0 Otro mensaje");
     EXPECT_EQ(e.statusText, kCancelledText);
-    // A later job that ends with the last message seen leaves the cancel text.
+    // The same message again without a new report leaves the cancel text.
     e.apply("1 0 60 0 1 0 8 100 0 0 Otro mensaje");
     EXPECT_EQ(e.statusText, kCancelledText);
 }
