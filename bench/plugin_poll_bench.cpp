@@ -67,7 +67,7 @@ double pollMicroseconds(const DISTRHO::HalvornPlugin& p, int count)
     size_t sink = 0;
     const auto t0 = Clock::now();
     for (int i = 0; i < count; ++i)
-        sink += p.getInfo().size() + p.getWave().size() + static_cast<size_t>(p.isPlaying());
+        sink += p.getReportCount() + p.getInfo().size() + p.getWave().size() + static_cast<size_t>(p.isPlaying());
     const double us = msSince(t0) * 1000.0 / count;
     if (sink == 0)
         std::printf("(empty poll)\n");

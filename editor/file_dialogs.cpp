@@ -145,10 +145,13 @@ void HalvornUI::uiFileBrowserSelected(const char* filename)
         const std::string path = hzui::exportPathWithSuffix(filename);
         pendingExportPath = path;
         exportedPath.clear();
+        // Not the last result's text while the file is written.
+        statusText.clear();
         setState("export", path.c_str());
         break;
     }
     case kDialogExportCuts:
+        statusText.clear();
         setState("cuts", filename);
         break;
     default:

@@ -63,8 +63,9 @@ protected:
     // hands on the answer of the desktop's dialog program once it has one.
     void pollDialogProgram();
 
-    // Readers of the two texts the plug-in serves, called from stateChanged.
-    void readInfoLine(const char* line);
+    // Readers of the two texts the plug-in serves, called from stateChanged
+    // and the idle poll; `newReport` as for hzui::applyInfoLine.
+    void readInfoLine(const char* line, bool newReport);
     void readWave(const char* text);
 
     // Drawing helpers.
@@ -92,6 +93,7 @@ protected:
     std::string exportedPath;          // confirmed WAV export, offered by the drag-out
     std::string pendingExportPath;     // WAV path sent, not yet confirmed
     uint32_t lastAnalysisCount = 0;
+    uint32_t lastReportCount = 0;      // the plug-in's report count at the last poll
     std::string sourcePath;
     std::string statusText;            // status panel and footer
     std::string lastInfoMessage;

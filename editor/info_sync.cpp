@@ -26,7 +26,7 @@ bool startsWith(const std::string& text, const std::string& prefix)
 
 } // namespace
 
-InfoActions applyInfoLine(const InfoLine& info, const InfoMirror& m)
+InfoActions applyInfoLine(const InfoLine& info, const InfoMirror& m, bool newReport)
 {
     InfoActions actions;
 
@@ -56,8 +56,10 @@ InfoActions applyInfoLine(const InfoLine& info, const InfoMirror& m)
     if (failed)
         m.analyzing = false;
 
-    // A message equal to the last one leaves a text the editor set itself.
-    if (info.messageOffset > 0 && info.message != m.lastInfoMessage) {
+    // A text the editor set itself stays until the plug-in reports again; a
+    // second load, export or generation ends with the same message as the
+    // first, which still replaces the editor's "in progress" text.
+    if (info.messageOffset > 0 && (newReport || info.message != m.lastInfoMessage)) {
         m.statusText = info.message;
         m.lastInfoMessage = info.message;
     }

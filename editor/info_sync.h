@@ -36,6 +36,10 @@ struct InfoActions {
     bool openExportDialog = false;
 };
 
-InfoActions applyInfoLine(const InfoLine& info, const InfoMirror& mirror);
+// `newReport`: the plug-in has reported since the last line was applied (its
+// report count moved), so the line's message is shown even when it equals
+// the last one. Lines that come without a count (DPF's state notifications)
+// pass false and show their message only when it differs from the last.
+InfoActions applyInfoLine(const InfoLine& info, const InfoMirror& mirror, bool newReport);
 
 } // namespace hzui

@@ -109,10 +109,14 @@ bool HalvornUI::onMouse(const MouseEvent& ev)
         break;
     case hzui::HitTarget::Create:
         // The same button cancels while a job runs.
-        if (hzui::truncatesTo(parameterValues[hzui::kParamStatus], hzui::kStatusBusy))
+        if (hzui::truncatesTo(parameterValues[hzui::kParamStatus], hzui::kStatusBusy)) {
             setState("action", "cancel");
-        else
+        } else {
+            // No text of its own: the line must not go on showing the last
+            // result while the new proposals are made.
+            statusText.clear();
             sendCommand("generate");
+        }
         break;
     case hzui::HitTarget::Waveform:
         // The press only anchors the selection; motion writes start and end.

@@ -43,7 +43,7 @@ void HalvornUI::stateChanged(const char* key, const char* value)
         } else if (std::strcmp(key, "wave") == 0) {
             readWave(value);
         } else if (std::strcmp(key, "info") == 0) {
-            readInfoLine(value);
+            readInfoLine(value, false);
         }
     }
     repaint();
@@ -54,7 +54,7 @@ void HalvornUI::readWave(const char* text)
     peaks = hzui::readWaveText(text);
 }
 
-void HalvornUI::readInfoLine(const char* line)
+void HalvornUI::readInfoLine(const char* line, bool newReport)
 {
     hzui::InfoLine info;
     if (!hzui::readInfoLine(line, info))
@@ -62,7 +62,8 @@ void HalvornUI::readInfoLine(const char* line)
 
     const hzui::InfoActions actions = hzui::applyInfoLine(
         info, {parameterValues, dirty, analyzing, preparingExport, exportedPath, pendingExportPath, statusText,
-               lastInfoMessage, lastAnalysisCount});
+               lastInfoMessage, lastAnalysisCount},
+        newReport);
 
     if (actions.editSourceBpm) {
         // The host records the estimate like a user's edit.
@@ -96,7 +97,12 @@ void HalvornUI::uiIdle()
         editParameter(hzui::kParamPlay, false);
     }
 
-    stateChanged("info", access->getInfo().c_str());
+    // The count first: a report it announces is in the line read after it.
+    const uint32_t reports = access->getReportCount();
+    const bool newReport = reports != lastReportCount;
+    lastReportCount = reports;
+    readInfoLine(access->getInfo().c_str(), newReport);
+    repaint();
 
     // The wave text only changes after a load; parse it only then.
     const std::string wave = access->getWave();

@@ -37,6 +37,7 @@ void HalvornPlugin::runAnalyzeJob(const Job& job)
     text << "BPM estimado: " << rounded
          << ". Aplicado a BPM DEL SAMPLE. Revisa mitad/doble; despues genera de nuevo.";
     message = text.str();
+    ++reportCount;
 }
 
 END_NAMESPACE_DISTRHO

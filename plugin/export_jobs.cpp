@@ -42,6 +42,7 @@ void HalvornPlugin::runExportJob(const Job& job)
     status = kStatusExported;
     message = job.kind == kJobExport ? "WAV exportado. Arrastralo a tu proyecto."
                                      : "Cortes exportados en una carpeta nueva.";
+    ++reportCount;
 }
 
 END_NAMESPACE_DISTRHO

@@ -18,6 +18,7 @@ void HalvornPlugin::runGenerateJob(const Job& job)
     dirty = false;
     status = kStatusGenerated;
     message = "Listo: compara Adaptado y tres propuestas. Pads MIDI: Do2 (36) en adelante.";
+    ++reportCount;
 }
 
 END_NAMESPACE_DISTRHO

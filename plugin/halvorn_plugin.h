@@ -26,9 +26,9 @@ START_NAMESPACE_DISTRHO
 // Threads: the host's main thread (states, host-side parameter calls, the
 // editor), the audio thread (run, and parameter changes delivered inside the
 // processing call) and one worker thread that runs every engine job.
-// `mutex` guards the fields from `sourcePath` to `song` and the worker's wait
-// condition; fields 1 to 9 are atomics; fields from `lastSet` on belong to the
-// audio thread alone.
+// `mutex` guards the fields from `sourcePath` to `song`, the two counters at
+// the end and the worker's wait condition; fields 1 to 9 are atomics; fields
+// from `lastSet` to `nextVoice` belong to the audio thread alone.
 class HalvornPlugin : public SampleAccess
 {
 public:
@@ -72,6 +72,7 @@ public:
     std::string getInfo() const override;
     std::string getWave() const override;
     int isPlaying() const override;
+    uint32_t getReportCount() const override;
 
 protected:
     // ---- request handling shared by parameters and states (parameters.cpp)
@@ -144,6 +145,12 @@ protected:
     // program, then the states with "source", then parameters 0 to 17, each
     // differing one invalidating work) ending with its song loaded.
     int32_t stateGeneration = 0;                                      // 32
+
+    // Advanced (under `mutex`) with every report the editor must show: a
+    // job's outcome, a request that sets its own `message`, action "cancel".
+    // Not for a parameter change that turns status 2 into 9: that comes on
+    // the audio thread, which takes no lock, and status 9 shows its own text.
+    uint32_t reportCount = 0;                                         // 33
 };
 
 END_NAMESPACE_DISTRHO

@@ -35,6 +35,12 @@ std::string HalvornPlugin::getWave() const
     return waveText;
 }
 
+uint32_t HalvornPlugin::getReportCount() const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return reportCount;
+}
+
 int HalvornPlugin::isPlaying() const
 {
     return parameterValues[kParamPlay].load() > 0.5f ? 1 : 0;

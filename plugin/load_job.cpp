@@ -46,6 +46,7 @@ void HalvornPlugin::runLoadJob(const Job& job)
     publishSet(nullptr); // the previous results no longer belong to the song
     status = kStatusReady;
     message = "Audio listo. Marca un fragmento de 0.25 a 32 segundos; revisa BPM y genera.";
+    ++reportCount;
 }
 
 END_NAMESPACE_DISTRHO

@@ -96,6 +96,7 @@ void HalvornPlugin::setState(const char* key, const char* value)
             pendingJob = kJobNone;
             dirty = true;
             status = kStatusCancelled;
+            ++reportCount;
         }
         else
         {
@@ -125,6 +126,7 @@ void HalvornPlugin::setState(const char* key, const char* value)
         break;
     case kJobAnalyze:
         message = "Analizando BPM del fragmento seleccionado...";
+        ++reportCount;
         break;
     case kJobExport:
     case kJobCuts:

@@ -97,6 +97,7 @@ void HalvornPlugin::failJob(const Job& job, const char* what)
     // a load that failed was not cancelled, whatever raised the flag.
     status = (job.kind != kJobLoad && cancelRequested.load()) ? kStatusCancelled : kStatusError;
     message = what;
+    ++reportCount;
 }
 
 END_NAMESPACE_DISTRHO

@@ -23,12 +23,15 @@ struct Editor {
     std::string lastInfoMessage;
     uint32_t lastAnalysisCount = 0;
 
-    InfoActions apply(const std::string& line)
+    // `newReport`: the line comes with a report count that moved.
+    InfoActions apply(const std::string& line, bool newReport = false)
     {
         InfoLine info;
         EXPECT_TRUE(readInfoLine(line.c_str(), info)) << line;
-        return applyInfoLine(info, {parameterValues, dirty, analyzing, preparingExport, exportedPath,
-                                    pendingExportPath, statusText, lastInfoMessage, lastAnalysisCount});
+        return applyInfoLine(info,
+                             {parameterValues, dirty, analyzing, preparingExport, exportedPath, pendingExportPath,
+                              statusText, lastInfoMessage, lastAnalysisCount},
+                             newReport);
     }
 };
 
@@ -49,7 +52,7 @@ TEST(InfoSync, MirrorsTheFieldsOfTheLine)
     EXPECT_FALSE(actions.openExportDialog);
 }
 
-TEST(InfoSync, OwnStatusTextStaysUntilThePluginsMessageChanges)
+TEST(InfoSync, WithoutANewReportOwnTextStaysUntilTheMessageChanges)
 {
     Editor e;
     e.apply("1 0 60 0 1 0 8 100 0 0 Audio listo.");
@@ -60,6 +63,45 @@ TEST(InfoSync, OwnStatusTextStaysUntilThePluginsMessageChanges)
     EXPECT_EQ(e.statusText, "Generando...");
 }
 
+TEST(InfoSync, ANewReportReplacesTheEditorsOwnTextEvenWithTheSameMessage)
+{
+    const char* const ready = "Audio listo. Marca un fragmento de 0.25 a 32 segundos; revisa BPM y genera.";
+    const char* const generated = "Listo: compara Adaptado y tres propuestas. Pads MIDI: Do2 (36) en adelante.";
+    const char* const exported = "WAV exportado. Arrastralo a tu proyecto.";
+    const struct {
+        const char* what;
+        int status;          // of both reports
+        const char* message; // of both reports
+        const char* ownText; // what the editor showed when the second report came
+        bool newReport;
+        std::string shown;
+    } cases[] = {
+        {"a second load", 1, ready, "Cargando audio... Espera a que aparezca la onda.", true, ready},
+        {"a second generation", 3, generated, "Creando una alternativa nueva...", true, generated},
+        {"a generation for the drag-out", 3, generated, "Preparando el sample; despues elige donde guardar el WAV.",
+         true, generated},
+        {"a second WAV export", 5, exported, "", true, exported},
+        {"a report after a cancel", 1, ready, kCancelledText, true, ready},
+        {"a cancel", 9, ready, "Creando una alternativa nueva...", true, kCancelledText},
+        {"the same report polled again", 1, ready, "Cargando audio... Espera a que aparezca la onda.", false,
+         "Cargando audio... Espera a que aparezca la onda."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Editor e;
+        const std::string line = std::to_string(c.status) + " 0 60 0 0 0 8 100 0 0 " + c.message;
+        e.apply(line, true);
+        e.statusText = c.ownText;
+        e.pendingExportPath = "/tmp/segundo.wav";
+        e.apply(line, c.newReport);
+        EXPECT_EQ(e.statusText, c.shown);
+        // Only a shown confirmation makes the second WAV the drag-out file.
+        if (c.status == 5) {
+            EXPECT_EQ(e.exportedPath, "/tmp/segundo.wav");
+        }
+    }
+}
+
 TEST(InfoSync, CancelTextWinsOnEveryCancelledLineAndStaysAfterwards)
 {
     Editor e;
@@ -68,7 +110,7 @@ TEST(InfoSync, CancelTextWinsOnEveryCancelledLineAndStaysAfterwards)
     EXPECT_EQ(e.statusText, kCancelledText);
     e.apply("9 10 60 0 1 0 8 100 0 0 Otro mensaje");
     EXPECT_EQ(e.statusText, kCancelledText);
-    // A later job that ends with the last message seen leaves the cancel text.
+    // The same message again without a new report leaves the cancel text.
     e.apply("1 0 60 0 1 0 8 100 0 0 Otro mensaje");
     EXPECT_EQ(e.statusText, kCancelledText);
 }

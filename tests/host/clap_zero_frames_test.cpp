@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace hzhost;
@@ -26,7 +29,76 @@ void expectAllAtFrameZero(const OutputEvents& events)
         EXPECT_EQ(e.header.time, 0u) << "event of type " << e.header.type << " outside the empty block";
 }
 
+// What a host may hand over in a call without frames instead of buffers.
+enum class NoBuffers { NullData32, NullChannels, NoOutputBus };
+
+// Runs in the child: exits 0 when the call without frames applied the host's
+// parameter event and reported the stop the plug-in made itself, else says
+// what went wrong on stderr and exits 1. A read of a missing buffer ends the
+// child with a signal instead.
+[[noreturn]] void flushWithout(NoBuffers kind)
+{
+    bool ok = true;
+    const auto fail = [&ok](const char* what) {
+        std::fprintf(stderr, "%s\n", what);
+        ok = false;
+    };
+
+    TestHost host;
+    ClapInstance plugin(clapModuleUnderTest(), host);
+    plugin.activate(48000.0, 256);
+    setParams(plugin, {{kHzPlay, 1.0}});
+    setState(plugin, "action", "stop");
+
+    float* nullChannels[2] = {nullptr, nullptr};
+    clap_audio_buffer_t output{};
+    output.channel_count = 2;
+    output.data32 = kind == NoBuffers::NullChannels ? nullChannels : nullptr;
+
+    InputEvents in;
+    in.paramValue(0, kHzTempo, 91);
+    OutputEvents out;
+    clap_process_t proc{};
+    proc.steady_time = -1;
+    proc.frames_count = 0;
+    proc.audio_outputs = kind == NoBuffers::NoOutputBus ? nullptr : &output;
+    proc.audio_outputs_count = kind == NoBuffers::NoOutputBus ? 0 : 1;
+    proc.in_events = in.list();
+    proc.out_events = out.list();
+    if (plugin.plugin()->process(plugin.plugin(), &proc) == CLAP_PROCESS_ERROR)
+        fail("the call without frames returned an error");
+
+    if (plugin.paramValue(kHzTempo) != 91)
+        fail("the host's parameter event was not applied");
+    if (out.valuesOf(kHzPlay) != std::vector<double>{0.0})
+        fail("the stop the plug-in made itself did not reach the host");
+    for (const ClapEventStorage& e : out.events())
+        if (e.header.time != 0)
+            fail("an event outside the empty block");
+    if (plugin.process(256).frames() != 256)
+        fail("the next block failed");
+
+    std::fflush(stderr);
+    std::_Exit(ok ? 0 : 1);
+}
+
 } // namespace
+
+TEST(ClapZeroFrames, ACallWithoutFramesReadsNoBufferPointer)
+{
+    // The child starts afresh (no threads of the parent's around the fork).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+
+    const std::pair<NoBuffers, const char*> cases[] = {
+        {NoBuffers::NullData32, "an output bus of 2 channels with data32 null"},
+        {NoBuffers::NullChannels, "an output bus of 2 null channel pointers"},
+        {NoBuffers::NoOutputBus, "no output bus"},
+    };
+    for (const auto& [kind, what] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_EXIT(flushWithout(kind), testing::ExitedWithCode(0), "");
+    }
+}
 
 TEST(ClapZeroFrames, TheSelectionSetByALoadReachesTheHostInACallWithoutFrames)
 {
