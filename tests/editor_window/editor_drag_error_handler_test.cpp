@@ -70,16 +70,16 @@ void PrintTo(const HandlerCase& c, std::ostream* out) { *out << c.name; }
 
 class EditorDragErrorHandler : public ::testing::TestWithParam<HandlerCase> {
 protected:
-    static void SetUpTestSuite() { portal = std::make_unique<DesktopPortal>(); }
-    static void TearDownTestSuite() { portal.reset(); }
-    static std::unique_ptr<DesktopPortal> portal;
+    static void SetUpTestSuite() { bus = std::make_unique<DesktopPortal>(DesktopPortal::kBusOnly); }
+    static void TearDownTestSuite() { bus.reset(); }
+    static std::unique_ptr<DesktopPortal> bus;
 };
 
-std::unique_ptr<DesktopPortal> EditorDragErrorHandler::portal;
+std::unique_ptr<DesktopPortal> EditorDragErrorHandler::bus;
 
 TEST_P(EditorDragErrorHandler, TheHostsHandlerStaysInstalled)
 {
-    ASSERT_TRUE(portal->ready()) << portal->error();
+    ASSERT_TRUE(bus->ready()) << bus->error();
     Display* display = hzhost::X11Display::shared().display();
     XSetErrorHandler(hostHandler);
     Hand hand;
@@ -88,6 +88,8 @@ TEST_P(EditorDragErrorHandler, TheHostsHandlerStaysInstalled)
     const std::string song = dir.file("tema.wav");
     hzhost::writeTestSong(song, 4.0, 48000, 120.0);
     const std::string exported = dir.file("canción 100% #1.wav");
+    DrivenPortal portal(*bus, dir.file("portal.log"), {exported});
+    ASSERT_TRUE(portal.ready()) << "the stand-in portal did not start";
 
     const XErrorHandler expected = GetParam().host == HostDoes::SetsItsOwn ? toolkitHandler : hostHandler;
     {

@@ -35,12 +35,12 @@ TargetOptions hostWindow(int x, const std::function<void(TargetOptions&)>& chang
 
 class EditorDragInstances : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { portal = std::make_unique<DesktopPortal>(); }
-    static void TearDownTestSuite() { portal.reset(); }
+    static void SetUpTestSuite() { bus = std::make_unique<DesktopPortal>(DesktopPortal::kBusOnly); }
+    static void TearDownTestSuite() { bus.reset(); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(portal->ready()) << portal->error();
+        ASSERT_TRUE(bus->ready()) << bus->error();
         ASSERT_TRUE(hand.ready());
         hzhost::writeTestSong(song, 4.0, 48000, 120.0);
         std::filesystem::create_directory(folder);
@@ -53,6 +53,23 @@ protected:
         hand.leftButton(false);
         second.reset();
         first.reset();
+        portal.reset();
+    }
+
+    // Each editor that `exporting` lists exports through its save dialog, in
+    // that order, so its drag-out button offers its file.
+    ::testing::AssertionResult exportFrom(const std::vector<ExportingEditor*>& exporting)
+    {
+        std::vector<std::string> paths;
+        for (ExportingEditor* editor : exporting)
+            paths.push_back(editor == first.get() ? firstFile : secondFile);
+        portal = std::make_unique<DrivenPortal>(*bus, dir.file("portal.log"), paths);
+        if (!portal->ready())
+            return ::testing::AssertionFailure() << "the stand-in portal did not start";
+        for (size_t i = 0; i < exporting.size(); ++i)
+            if (::testing::AssertionResult exported = exporting[i]->exportTo(song, paths[i]); !exported)
+                return exported;
+        return ::testing::AssertionSuccess();
     }
 
     // The host's thread: both instances, their editors and the host's windows.
@@ -107,24 +124,24 @@ protected:
         return "file://" + dir.path() + "/Sesi%C3%B3n%20100%25/" + name + "\r\n";
     }
 
-    static std::unique_ptr<DesktopPortal> portal;
+    static std::unique_ptr<DesktopPortal> bus;
     hzhost::TempDir dir;
     std::string song = dir.file("tema.wav");
     std::string folder = dir.file("Sesión 100%");
     std::string firstFile = folder + "/uno #1.wav";
     std::string secondFile = folder + "/dos ñ.wav";
+    std::unique_ptr<DrivenPortal> portal;
     std::unique_ptr<ExportingEditor> first, second;
     std::vector<XdndTestTarget*> targets;
     Hand hand;
     std::pair<int, int> pulledFrom;
 };
 
-std::unique_ptr<DesktopPortal> EditorDragInstances::portal;
+std::unique_ptr<DesktopPortal> EditorDragInstances::bus;
 
 TEST_F(EditorDragInstances, ASecondDragWorksWhileTheFirstWaitsForItsTarget)
 {
-    ASSERT_TRUE(first->exportTo(song, firstFile));
-    ASSERT_TRUE(second->exportTo(song, secondFile));
+    ASSERT_TRUE(exportFrom({first.get(), second.get()}));
     XdndTestTarget silent(hostWindow(100, [](TargetOptions& o) { o.finish = false; }));
     XdndTestTarget taking(hostWindow(1300));
     ASSERT_TRUE(silent.ready() && taking.ready());
@@ -179,9 +196,10 @@ TEST_P(EditorDragClose, ClosingTheEditorReturnsAtOnce)
 {
     const Moment moment = GetParam().moment;
     if (moment == Moment::BehindAnotherDrag) {
-        ASSERT_TRUE(first->exportTo(song, firstFile));
+        ASSERT_TRUE(exportFrom({first.get(), second.get()}));
+    } else {
+        ASSERT_TRUE(exportFrom({second.get()}));
     }
-    ASSERT_TRUE(second->exportTo(song, secondFile));
     XdndTestTarget silent(hostWindow(100, [](TargetOptions& o) { o.finish = false; }));
     XdndTestTarget target(hostWindow(1300, [&](TargetOptions& o) {
         o.finish = moment != Moment::WaitingForTheFinish;

@@ -5,6 +5,11 @@
 // one test, as several instances do in one DAW; each has a host of its own
 // (its timers, its frame), and the test's thread serves them all, as a host's
 // GUI thread does.
+//
+// The save dialog is the desktop portal's, played by the stand-in file
+// chooser (DrivenPortal): the export is only the way to an offered file here,
+// and a real dialog's typing would make the drag tests hang on how fast a
+// busy machine draws GTK.
 #pragma once
 
 #include "xtest_hand.h" // first: it brings gtest before the X11 headers
@@ -12,6 +17,7 @@
 #include "dialog_buttons.h"
 #include "editor_driver.h"
 #include "halvorn_driver.h"
+#include "platform/file_uri.h"
 #include "test_song.h"
 #include "x11_display.h"
 
@@ -19,8 +25,34 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace hzwin {
+
+// A session bus with the stand-in file chooser as its portal, answering the
+// save dialogs, in order, with `paths`.
+class DrivenPortal {
+public:
+    DrivenPortal(DesktopPortal& bus, const std::string& log, const std::vector<std::string>& paths) : bus_(bus)
+    {
+        std::vector<std::string> command = {HZ_FAKE_FILE_CHOOSER_PATH, log};
+        for (const std::string& path : paths)
+            command.push_back(platform::fileUriFromAbsolutePath(path));
+        service_ = bus_.startService(command, kPortalBusName);
+    }
+    ~DrivenPortal()
+    {
+        if (service_ > 0)
+            bus_.stopService(service_, kPortalBusName);
+    }
+    DrivenPortal(const DrivenPortal&) = delete;
+    DrivenPortal& operator=(const DrivenPortal&) = delete;
+    bool ready() const { return service_ > 0; }
+
+private:
+    DesktopPortal& bus_;
+    pid_t service_ = 0;
+};
 
 class ExportingEditor {
 public:
@@ -37,19 +69,15 @@ public:
         driver->run(100);
     }
 
-    // Loads and generates `song`, then exports to `path` through the editor's
-    // save dialog and waits until the editor offers the file.
+    // Loads and generates `song`, then exports through the editor's save
+    // dialog, which the portal answers with `path`, and waits until the
+    // editor offers the file.
     ::testing::AssertionResult exportTo(const std::string& song, const std::string& path)
     {
         if (::testing::AssertionResult loaded = driver->loadAndGenerate(song); !loaded)
             return loaded;
         driver->click(kExportWavButton.x, kExportWavButton.y);
-        const unsigned long dialog = driver->waitForDialog(kExportTitle);
-        if (dialog == 0)
-            return ::testing::AssertionFailure() << "no save dialog appeared";
-        if (!typePathIntoDialog(dialog, kExportTitle, path, false) || !driver->waitForDialogToClose(kExportTitle))
-            return ::testing::AssertionFailure() << "the save dialog did not take the path";
-        if (!driver->runUntil([&] { return driver->status() == hzhost::kHzExported; }, 20000))
+        if (!driver->runUntil([&] { return driver->status() == hzhost::kHzExported; }, 30000))
             return ::testing::AssertionFailure() << "no export: " << hzhost::readInfo(plugin).message;
         if (!std::filesystem::is_regular_file(path))
             return ::testing::AssertionFailure() << "the exported file is missing";
