@@ -318,7 +318,8 @@ private:
 
     void sendPosition()
     {
-        const auto packed = (static_cast<std::uint32_t>(lastX & 0xFFFF) << 16) | static_cast<std::uint32_t>(lastY & 0xFFFF);
+        const auto packed =
+            (static_cast<std::uint32_t>(lastX & 0xFFFF) << 16) | static_cast<std::uint32_t>(lastY & 0xFFFF);
         send(atoms.position, 0, packed, time, atoms.actionCopy);
         statusPending = true;
         positionWanted = false;
