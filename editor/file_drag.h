@@ -10,8 +10,10 @@
 // drag ends. Returns true only when a drop target accepted the file as a copy;
 // false for a null, empty or invalid UTF-8 path, a folder or a missing file
 // (refused before any window-system resource is touched), a cancelled drag
-// (Escape), a drop where nothing accepts a copy, or any failure of the window
-// system. The file itself is never touched.
+// (Escape, or the left button already up when the drag begins), a drop where
+// nothing accepts a copy, or any failure of the window system. The file itself
+// is never touched. Drags of several instances in one process do not wait for
+// each other, and none touches Xlib's process-wide error handler.
 //
 // `abandon`, when given, ends the drag as a cancel (false) soon after it
 // becomes true, whatever the gesture or the target is doing: for a drag on a

@@ -4,10 +4,12 @@
 #include <string>
 
 // Dragging one file out to other X11 windows with the X drag-and-drop protocol
-// (XDND, version 5). The drag runs modally on the calling thread over a display
+// (XDND, version 5). The drag runs modally on the calling thread over an X
 // connection of its own, so it does not depend on any toolkit's event loop, and
-// it touches no other connection: it may run on a thread of its own while the
-// application's own windows keep being served (and take the drop themselves).
+// it touches no other connection and no process-wide state (not Xlib's error
+// handler, no lock): it may run on a thread of its own while the application's
+// own windows keep being served (and take the drop themselves), and drags of
+// several plug-in instances in one process run side by side.
 namespace platform {
 
 // What the drag loop's owner decides at each step.
@@ -43,9 +45,11 @@ struct DragTimeouts {
 
 // Runs the drag until the decider drops or cancels. True only when a target
 // took the data and finished with the copy accepted. False when the display
-// cannot be opened, on cancel, on a drop where nothing accepts a copy, when a
-// target never finishes, or when the drag selection is lost. Every window,
-// grab, cursor and the display connection are released before returning.
+// cannot be opened, when the left button is already up as the drag begins (the
+// gesture is over, so it ends as a cancel), on cancel, on a drop where nothing
+// accepts a copy, when a target never finishes, or when the drag selection is
+// lost. Every window, grab, cursor and the connection are released before
+// returning.
 //
 // `abandon`, when given, may be raised from another thread: the drag then ends
 // as a cancel within one turn of the loop (about 10 ms), also while it waits

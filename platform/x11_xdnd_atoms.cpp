@@ -1,29 +1,38 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "x11_xdnd_atoms.h"
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
-bool internXdndAtoms(Display* display, XdndAtoms& out)
+bool internXdndAtoms(xcb_connection_t* connection, XdndAtoms& out)
 {
-    char* names[] = {
-        const_cast<char*>("XdndAware"),    const_cast<char*>("XdndProxy"),
-        const_cast<char*>("XdndSelection"), const_cast<char*>("XdndEnter"),
-        const_cast<char*>("XdndPosition"), const_cast<char*>("XdndStatus"),
-        const_cast<char*>("XdndLeave"),    const_cast<char*>("XdndDrop"),
-        const_cast<char*>("XdndFinished"), const_cast<char*>("XdndActionCopy"),
-        const_cast<char*>("text/uri-list"), const_cast<char*>("text/plain"),
+    const char* const names[] = {
+        "XdndAware",    "XdndProxy", "XdndSelection", "XdndEnter",       "XdndPosition",  "XdndStatus",
+        "XdndLeave",    "XdndDrop",  "XdndFinished",  "XdndActionCopy", "text/uri-list", "text/plain",
+    };
+    xcb_atom_t* const fields[] = {
+        &out.aware, &out.proxy, &out.selection, &out.enter,      &out.position, &out.status,
+        &out.leave, &out.drop,  &out.finished,  &out.actionCopy, &out.uriList,  &out.plainText,
     };
     constexpr int count = static_cast<int>(sizeof(names) / sizeof(names[0]));
-    Atom atoms[count] = {};
-    if (XInternAtoms(display, names, count, False, atoms) == 0)
-        return false;
-    Atom* fields[count] = {
-        &out.aware, &out.proxy, &out.selection, &out.enter, &out.position, &out.status,
-        &out.leave, &out.drop, &out.finished, &out.actionCopy, &out.uriList, &out.plainText,
-    };
+    static_assert(sizeof(fields) / sizeof(fields[0]) == count, "one field per name");
+
+    // All requests first, then all replies: one round trip.
+    xcb_intern_atom_cookie_t cookies[count];
     for (int i = 0; i < count; ++i)
-        *fields[i] = atoms[i];
-    return true;
+        cookies[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    bool all = true;
+    for (int i = 0; i < count; ++i) {
+        xcb_generic_error_t* error = nullptr;
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], &error);
+        *fields[i] = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        all = all && reply != nullptr && reply->atom != XCB_ATOM_NONE;
+        std::free(reply);
+        std::free(error);
+    }
+    return all;
 }
 
 } // namespace platform

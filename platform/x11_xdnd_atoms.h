@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 namespace platform {
 
 // The atoms of the X drag-and-drop protocol and of the offered data types.
 struct XdndAtoms {
-    Atom aware, proxy, selection;
-    Atom enter, position, status, leave, drop, finished;
-    Atom actionCopy;
-    Atom uriList, plainText;
+    xcb_atom_t aware, proxy, selection;
+    xcb_atom_t enter, position, status, leave, drop, finished;
+    xcb_atom_t actionCopy;
+    xcb_atom_t uriList, plainText;
 };
 
-// Interns them all in one round trip. False when the server refuses.
-bool internXdndAtoms(Display* display, XdndAtoms& out);
+// Interns them all in one round trip. False when the server refuses any.
+bool internXdndAtoms(xcb_connection_t* connection, XdndAtoms& out);
 
 } // namespace platform

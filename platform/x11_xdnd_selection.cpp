@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "x11_xdnd_selection.h"
+#include <cstring>
 
 namespace platform {
 
-void answerSelectionRequest(Display* display, const XSelectionRequestEvent& request,
+void answerSelectionRequest(xcb_connection_t* connection, const xcb_selection_request_event_t& request,
                             const XdndAtoms& atoms, const DragOffer& offer)
 {
-    XEvent reply {};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.display = display;
-    reply.xselection.requestor = request.requestor;
-    reply.xselection.selection = request.selection;
-    reply.xselection.target = request.target;
-    reply.xselection.time = request.time;
-    reply.xselection.property = None;
+    xcb_selection_notify_event_t reply {};
+    reply.response_type = XCB_SELECTION_NOTIFY;
+    reply.time = request.time;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    reply.property = XCB_ATOM_NONE;
 
     const std::string* data = nullptr;
     if (request.selection == atoms.selection) {
@@ -24,13 +24,16 @@ void answerSelectionRequest(Display* display, const XSelectionRequestEvent& requ
     }
     if (data != nullptr) {
         // Requestors from before the property field was required pass None.
-        const Atom property = request.property != None ? request.property : request.target;
-        XChangeProperty(display, request.requestor, property, request.target, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(data->data()),
-                        static_cast<int>(data->size()));
-        reply.xselection.property = property;
+        const xcb_atom_t property = request.property != XCB_ATOM_NONE ? request.property : request.target;
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
+                            static_cast<std::uint32_t>(data->size()), data->data());
+        reply.property = property;
     }
-    XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+    // An event sent is always 32 bytes, whatever the structure's size.
+    char wire[32] = {};
+    static_assert(sizeof(reply) <= sizeof(wire), "an X event fits in 32 bytes");
+    std::memcpy(wire, &reply, sizeof(reply));
+    xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, wire);
 }
 
 } // namespace platform

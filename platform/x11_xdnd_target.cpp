@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "x11_xdnd_target.h"
-#include <X11/Xatom.h>
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -10,58 +12,61 @@ constexpr int kOurVersion = 5;
 constexpr int kOldestVersion = 3;
 
 // The first 32-bit value of a property of the given type; false when absent
-// (or the window is gone).
-bool readLongProperty(Display* display, Window window, Atom property, Atom type, unsigned long& value)
+// (or the window is gone: the error comes back with the reply, to us alone).
+bool readLongProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                      std::uint32_t& value)
 {
-    Atom actualType = None;
-    int actualFormat = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType,
-                                          &actualFormat, &items, &remaining, &data);
-    const bool found = status == Success && data != nullptr && actualType == type &&
-                       actualFormat == 32 && items >= 1;
+    const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, window, property, type, 0, 1);
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, &error);
+    const bool found = reply != nullptr && reply->type == type && reply->format == 32 &&
+                       xcb_get_property_value_length(reply) >= 4;
     if (found)
-        value = reinterpret_cast<unsigned long*>(data)[0];
-    if (data != nullptr)
-        XFree(data);
+        std::memcpy(&value, xcb_get_property_value(reply), sizeof value);
+    std::free(reply);
+    std::free(error);
     return found;
 }
 
-XdndTarget awareTarget(Display* display, Window window, const XdndAtoms& atoms)
+XdndTarget awareTarget(xcb_connection_t* connection, xcb_window_t window, const XdndAtoms& atoms)
 {
-    Window messenger = window;
-    unsigned long proxy = None;
-    if (readLongProperty(display, window, atoms.proxy, XA_WINDOW, proxy) && proxy != None) {
+    xcb_window_t messenger = window;
+    std::uint32_t proxy = XCB_WINDOW_NONE;
+    if (readLongProperty(connection, window, atoms.proxy, XCB_ATOM_WINDOW, proxy) && proxy != XCB_WINDOW_NONE) {
         // A proxy left behind by a program that has gone does not point to itself.
-        unsigned long check = None;
-        if (readLongProperty(display, proxy, atoms.proxy, XA_WINDOW, check) && check == proxy)
+        std::uint32_t check = XCB_WINDOW_NONE;
+        if (readLongProperty(connection, proxy, atoms.proxy, XCB_ATOM_WINDOW, check) && check == proxy)
             messenger = proxy;
     }
-    unsigned long version = 0;
-    if (!readLongProperty(display, messenger, atoms.aware, XA_ATOM, version) || version < kOldestVersion)
+    std::uint32_t version = 0;
+    if (!readLongProperty(connection, messenger, atoms.aware, XCB_ATOM_ATOM, version) || version < kOldestVersion)
         return {};
-    return {window, messenger, static_cast<int>(std::min<unsigned long>(version, kOurVersion))};
+    return {window, messenger, static_cast<int>(std::min<std::uint32_t>(version, kOurVersion))};
 }
 
 } // namespace
 
-XdndTarget findXdndTarget(Display* display, Window root, int rootX, int rootY, const XdndAtoms& atoms)
+XdndTarget findXdndTarget(xcb_connection_t* connection, xcb_window_t root, int rootX, int rootY,
+                          const XdndAtoms& atoms)
 {
-    Window window = root;
+    xcb_window_t window = root;
     for (int depth = 0; depth < 64; ++depth) {
-        Window child = None;
-        int x = 0;
-        int y = 0;
-        if (!XTranslateCoordinates(display, root, window, rootX, rootY, &x, &y, &child) || child == None)
+        const xcb_translate_coordinates_cookie_t cookie = xcb_translate_coordinates(
+            connection, root, window, static_cast<std::int16_t>(rootX), static_cast<std::int16_t>(rootY));
+        xcb_generic_error_t* error = nullptr;
+        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(connection, cookie, &error);
+        const xcb_window_t child =
+            reply != nullptr && reply->same_screen ? reply->child : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+        std::free(reply);
+        std::free(error);
+        if (child == XCB_WINDOW_NONE)
             break;
         window = child;
-        const XdndTarget target = awareTarget(display, window, atoms);
-        if (target.window != None)
+        const XdndTarget target = awareTarget(connection, window, atoms);
+        if (target.window != XCB_WINDOW_NONE)
             return target;
     }
-    return awareTarget(display, root, atoms);
+    return awareTarget(connection, root, atoms);
 }
 
 } // namespace platform

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "x11_xdnd_atoms.h"
-#include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 namespace platform {
 
 // A window that takes part in X drag and drop as a target.
 struct XdndTarget {
-    Window window = None;    // the window the messages are about
-    Window messenger = None; // where they are sent: the window itself or its proxy
-    int version = 0;         // the protocol version both sides speak
+    xcb_window_t window = XCB_WINDOW_NONE;    // the window the messages are about
+    xcb_window_t messenger = XCB_WINDOW_NONE; // where they are sent: the window itself or its proxy
+    int version = 0;                          // the protocol version both sides speak
 };
 
 // The drop target under a root-window position: the outermost window on the
@@ -17,6 +17,8 @@ struct XdndTarget {
 // later), the root itself last (a desktop that takes drops through a proxy).
 // A window's XdndProxy is honoured when the proxy points to itself; its
 // XdndAware then counts and it receives the messages. No window: all None.
-XdndTarget findXdndTarget(Display* display, Window root, int rootX, int rootY, const XdndAtoms& atoms);
+// A window that vanishes while it is asked counts as no window.
+XdndTarget findXdndTarget(xcb_connection_t* connection, xcb_window_t root, int rootX, int rootY,
+                          const XdndAtoms& atoms);
 
 } // namespace platform

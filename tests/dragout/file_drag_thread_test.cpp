@@ -90,9 +90,12 @@ TEST_F(FileDragThreadTest, ATargetServedOnlyByTheStartingThreadTakesTheDrop)
                 inMilliseconds(Clock::now() - began));
 }
 
+// Where the drag is when its owner goes.
+enum class Stage { Dragging, WaitingForAStatus, WaitingForTheFinish };
+
 struct EndCase {
     const char* name;
-    bool dropFirst; // released over a target that takes the data but never finishes
+    Stage stage;
 };
 
 void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
@@ -103,15 +106,21 @@ TEST_P(FileDragThreadEnd, DestroyingTheOwnerEndsTheDragAtOnce)
 {
     const EndCase& c = GetParam();
     TargetOptions options;
-    options.finish = !c.dropFirst;
+    options.finish = c.stage != Stage::WaitingForTheFinish;    // takes the data, never finishes
+    options.answerPositions = c.stage != Stage::WaitingForAStatus; // never answers where the drag is
     XdndTestTarget target(options);
     ASSERT_TRUE(target.ready());
     auto drags = std::make_unique<FileDragThread>();
     ASSERT_TRUE(drags->start(file));
     ASSERT_TRUE(waitUntil([&] { return hand.dragRunning(); }));
     hand.glide(kStartX, kStartY, target.centreX(), target.centreY());
-    ASSERT_TRUE(waitUntil([&] { return target.statuses > 0; }));
-    if (c.dropFirst) {
+    ASSERT_TRUE(waitUntil([&] { return target.positions > 0; }));
+    if (c.stage == Stage::WaitingForAStatus) {
+        hand.leftButton(false);
+        // Nothing tells when the drag has taken the release; it looks every 10 ms.
+        std::this_thread::sleep_for(200ms);
+    } else if (c.stage == Stage::WaitingForTheFinish) {
+        ASSERT_TRUE(waitUntil([&] { return target.statuses > 0; }));
         hand.leftButton(false);
         ASSERT_TRUE(waitUntil([&] { return !target.seen().plainText.empty(); }));
     }
@@ -131,17 +140,20 @@ TEST_P(FileDragThreadEnd, DestroyingTheOwnerEndsTheDragAtOnce)
     destroyed = true;
     rescue.join();
 
+    const bool dropped = c.stage == Stage::WaitingForTheFinish;
     EXPECT_LT(inMilliseconds(took), 1000.0);
-    EXPECT_EQ(target.drops, c.dropFirst ? 1 : 0);
+    EXPECT_EQ(target.drops, dropped ? 1 : 0);
     // Abandoned before the drop, the target is told the drag left it.
-    EXPECT_TRUE(waitUntil([&] { return target.leaves == (c.dropFirst ? 0 : 1); }, 1000ms));
+    EXPECT_TRUE(waitUntil([&] { return target.leaves == (dropped ? 0 : 1); }, 1000ms));
     hand.leftButton(false);
     hand.expectNothingLeft();
+    std::printf("ending the drag (%s) took %.1f ms\n", c.name, inMilliseconds(took));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileDragThreadEnd,
-                         ::testing::Values(EndCase {"WhileDragging", false},
-                                           EndCase {"WhileWaitingForTheTargetToFinish", true}),
+                         ::testing::Values(EndCase {"WhileDragging", Stage::Dragging},
+                                           EndCase {"WhileWaitingForAStatus", Stage::WaitingForAStatus},
+                                           EndCase {"WhileWaitingForTheTargetToFinish", Stage::WaitingForTheFinish}),
                          [](const ::testing::TestParamInfo<EndCase>& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -190,4 +190,25 @@ TEST_F(XdndDrag, ATargetThatNeverFinishesTimesOut)
     hand.expectNothingLeft();
 }
 
+// A drag that only begins once its gesture is over (its thread was slow to
+// start, or another drag held it up) has no place the user dropped on: the
+// pointer is wherever it is by then. It ends as a cancel, even over a target
+// that would take the copy.
+TEST_F(XdndDrag, AButtonAlreadyUpWhenTheDragBeginsCancels)
+{
+    XdndTestTarget target({});
+    ASSERT_TRUE(target.ready());
+    hand.moveTo(target.centreX(), target.centreY());
+    hand.leftButton(false);
+
+    const bool result = startFileDrag(file.c_str());
+
+    EXPECT_FALSE(result);
+    // Give a wrongly sent drop time to arrive before saying none came.
+    waitUntil([&] { return target.drops > 0; }, 300ms);
+    EXPECT_EQ(target.drops, 0);
+    EXPECT_EQ(target.enters, 0);
+    hand.expectNothingLeft();
+}
+
 } // namespace

@@ -18,6 +18,7 @@
 struct TargetOptions {
     bool aware = true;              // declares XdndAware (else a window that takes no drops)
     bool viaProxy = false;          // messages go to a proxy window named by XdndProxy
+    bool answerPositions = true;    // answers each position (else stays silent, as a hung target)
     bool acceptCopy = true;         // the status answers accept a copy
     bool finish = true;             // sends XdndFinished after fetching the data
     bool finishAccepted = true;     // ... reporting the copy as done
@@ -187,9 +188,11 @@ private:
                 ++positions;
                 return;
             }
+            ++positions;
+            if (!opts.answerPositions)
+                return;
             sendToSource(status, opts.acceptCopy ? 1 : 0, 0, 0,
                          opts.acceptCopy ? static_cast<long>(actionCopy) : None);
-            ++positions;
             ++statuses;
         } else if (m.message_type == leave) {
             ++leaves;
