@@ -14,9 +14,12 @@
 namespace ensemble {
 namespace {
 
-// Frames of one format in a row that confirm a stream on their own. False
-// headers in random bytes chain to a second frame about once in 300000.
+// Frames of one format in a row that confirm a stream on their own. A false
+// header in random bytes is followed, where its frame ends, by another of the
+// same format about once in 100000.
 constexpr size_t kConfirmFrames = 4;
+// The longest free-format frame: 640 kbit/s at 32 kHz, Layer II or III.
+constexpr size_t kMaxFreeFormatBytes = 2881;
 // The most samples the decoder's gapless trimming can take off a stream (the
 // encoder delay and padding fields hold at most 4095 each, plus the decoder
 // delay), rounded up.
@@ -28,7 +31,8 @@ struct Header {
     unsigned layer = 0;
     bool mpeg1 = false;
     bool crc = false;
-    uint32_t bytes = 0;   // the whole frame, header included
+    uint32_t padding = 0; // bytes
+    uint32_t bytes = 0;   // the whole frame, header included; 0: free format, not known from the header
     uint32_t samples = 0; // per channel
 };
 
@@ -43,8 +47,8 @@ constexpr uint16_t kBitrates[2][3][15] = {
 };
 constexpr uint32_t kRates[3] = {44100, 48000, 32000};
 
-// The header at `p` (four bytes readable). Reserved values and the free
-// bitrate, whose frame length no header tells, are no header.
+// The header at `p` (four bytes readable). Reserved values are no header,
+// nor the free bitrate in Layer I, which no encoder writes.
 std::optional<Header> parseHeader(const uint8_t* p) {
     if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
         return std::nullopt;
@@ -52,8 +56,8 @@ std::optional<Header> parseHeader(const uint8_t* p) {
     const unsigned layerBits = (p[1] >> 1) & 3;
     const unsigned bitrateIndex = p[2] >> 4;
     const unsigned rateIndex = (p[2] >> 2) & 3;
-    if (version == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3 ||
-        (p[3] & 3) == 2)
+    if (version == 1 || layerBits == 0 || bitrateIndex == 15 || rateIndex == 3 || (p[3] & 3) == 2 ||
+        (bitrateIndex == 0 && layerBits == 3))
         return std::nullopt;
     Header h;
     h.mpeg1 = version == 3;
@@ -64,19 +68,26 @@ std::optional<Header> parseHeader(const uint8_t* p) {
     const uint32_t bitrate = uint32_t{kBitrates[h.mpeg1 ? 0 : 1][h.layer - 1][bitrateIndex]} * 1000;
     const uint32_t padding = (p[2] >> 1) & 1;
     if (h.layer == 1) {
+        h.padding = padding * 4;
         h.bytes = (12 * bitrate / h.rate + padding) * 4;
         h.samples = 384;
     } else if (h.layer == 2 || h.mpeg1) {
-        h.bytes = 144 * bitrate / h.rate + padding;
+        h.padding = padding;
+        h.bytes = bitrate == 0 ? 0 : 144 * bitrate / h.rate + padding;
         h.samples = 1152;
     } else {
-        h.bytes = 72 * bitrate / h.rate + padding;
+        h.padding = padding;
+        h.bytes = bitrate == 0 ? 0 : 72 * bitrate / h.rate + padding;
         h.samples = 576;
     }
     return h;
 }
 
 bool sameFormat(const Header& a, const Header& b) { return a.rate == b.rate && a.channels == b.channels; }
+
+bool sameFreeFormat(const Header& a, const Header& b) {
+    return a.bytes == 0 && b.bytes == 0 && sameFormat(a, b) && a.layer == b.layer && a.mpeg1 == b.mpeg1;
+}
 
 // Layer III frames take part of their data from the frames before them (the
 // bit reservoir): `reach` is how far back, `payload` what this frame adds.
@@ -182,6 +193,8 @@ private:
         size_t pos = at;
         bool endsAtData = false;
         std::optional<ChainFrame> cutTail; // a last frame cut off by the end of the data
+        std::optional<Header> freeFormat;  // the free-format frames of this chain
+        uint32_t freeBytes = 0;            // their size without padding; 0: none found
 
         auto confirm = [&](const ChainFrame& f) {
             if (held)
@@ -194,8 +207,19 @@ private:
                 endsAtData = pos == end_ || onlyZerosFrom(pos);
                 break;
             }
-            const std::optional<Header> h = parseHeader(bytes_ + pos);
-            if (!h) {
+            std::optional<Header> h = parseHeader(bytes_ + pos);
+            if (h && h->bytes == 0) {
+                // Free format: every frame of the stream has the size of the
+                // first, found as the distance to the next header like it.
+                if (freeFormat && !sameFreeFormat(*freeFormat, *h))
+                    freeFormat.reset();
+                if (!freeFormat) {
+                    freeBytes = freeFormatBytes(pos, *h);
+                    freeFormat = h;
+                }
+                h->bytes = freeBytes == 0 ? 0 : freeBytes + h->padding;
+            }
+            if (!h || h->bytes == 0) {
                 endsAtData = onlyZerosFrom(pos);
                 break;
             }
@@ -241,6 +265,20 @@ private:
         if (cutTail && (startsAtData || confirmedBefore))
             acceptCut(*cutTail);
         return confirmedEnd;
+    }
+
+    // The size without padding of the free-format frame at `pos`: the distance
+    // to the next header of the same kind, 0 when there is none in reach.
+    uint32_t freeFormatBytes(size_t pos, const Header& h) const {
+        const size_t last = std::min(end_ - 4, pos + kMaxFreeFormatBytes + 1);
+        for (size_t q = pos + 4 + 32; q <= last; ++q) {
+            if (bytes_[q] != 0xFF)
+                continue;
+            const std::optional<Header> next = parseHeader(bytes_ + q);
+            if (next && sameFreeFormat(h, *next))
+                return static_cast<uint32_t>(q - pos - h.padding);
+        }
+        return 0;
     }
 
     bool onlyZerosFrom(size_t pos) const {
