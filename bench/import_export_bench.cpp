@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Import and export timings: 44.1 kHz stereo songs as MP3 (a 10-minute CBR
-// file with a LAME/Xing info frame, a VBR file just under 10 minutes without one, and a
+// file with a LAME/Xing info frame, a VBR file of 590 s without one, and a
 // 3-minute CBR file behind a 10 MB ID3v2 tag) and as 24-bit WAV, and a
 // 64-second 48 kHz export. The MP3s are made with the lame command-line
-// encoder; their encoding time is not measured. (The VBR file is 590 s:
-// without an info frame nothing is trimmed and 600 s would be over the limit.)
+// encoder; their encoding time is not measured. (Without an info frame
+// nothing is trimmed, so a VBR file of 600 s would be over the length limit.)
 //
 // Each load is timed beside a reference measured in the same run (median of
 // paired runs, order alternating), and printed with the ratio of the two:
