@@ -18,6 +18,9 @@ namespace {
 // header in random bytes is followed, where its frame ends, by another of the
 // same format about once in 100000.
 constexpr size_t kConfirmFrames = 4;
+// Samples of history a Layer III decoder's output depends on: one granule
+// of transform overlap and the synthesis filter's 512 (under a granule).
+constexpr uint64_t kDecoderMemory = 2 * 576;
 // The longest free-format frame: 640 kbit/s at 32 kHz, Layer II or III.
 constexpr size_t kMaxFreeFormatBytes = 2881;
 // The most samples the decoder's gapless trimming can take off a stream (the
@@ -96,13 +99,17 @@ struct Reservoir {
     uint32_t payload = 0;
 };
 
+// The side information of a Layer III frame, in bytes.
+uint32_t sideInfoBytes(const Header& h) {
+    return h.mpeg1 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17);
+}
+
 Reservoir reservoirOf(const uint8_t* frame, const Header& h) {
     if (h.layer != 3)
         return {};
     const uint8_t* side = frame + 4 + (h.crc ? 2 : 0);
     const uint32_t reach = h.mpeg1 ? (uint32_t{side[0]} << 1) | (side[1] >> 7) : side[0];
-    const uint32_t sideBytes = h.mpeg1 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17);
-    const uint32_t used = 4 + (h.crc ? 2 : 0) + sideBytes;
+    const uint32_t used = 4 + (h.crc ? 2 : 0) + sideInfoBytes(h);
     return {reach, h.bytes > used ? h.bytes - used : 0};
 }
 
@@ -281,37 +288,58 @@ private:
         return 0;
     }
 
+    // A LAME/Xing info frame, which encoders write first in a stream.
+    bool isInfoFrame(const ChainFrame& f) const {
+        if (f.header.layer != 3)
+            return false;
+        const size_t at = 4 + (f.header.crc ? 2 : 0) + sideInfoBytes(f.header);
+        if (f.header.bytes < at + 4)
+            return false;
+        const uint8_t* tag = bytes_ + f.offset + at;
+        return std::memcmp(tag, "Xing", 4) == 0 || std::memcmp(tag, "Info", 4) == 0;
+    }
+
     bool onlyZerosFrom(size_t pos) const {
         return std::all_of(bytes_ + pos, bytes_ + end_, [](uint8_t b) { return b == 0; });
     }
 
     // Adds a confirmed frame to the map, in file order.
+    //
+    // A stream that starts where the audio data starts, or with an encoder's
+    // info frame, is at its real beginning: the decoder starts clean there
+    // and is left to itself. After
+    // a gap its state is wrong: the bit reservoir holds the bytes of the
+    // frames before the gap (or none), and its filters their signal. A frame
+    // is decoded from its own data only when its header is not the first
+    // after the gap (random bytes may hold a false frame that ends exactly
+    // where the stream goes on) and its reservoir reach stays within the
+    // frames after that first one; and it comes out right only when the
+    // frames before it that the decoder's memory spans (two granules: the
+    // transform overlap and the synthesis filter) were decoded from their own
+    // data too. The audio of every other frame is dropped.
     void accept(const ChainFrame& f) {
         if (stopped() || !takeFormat(f.header))
             return;
         const bool contiguous = !map_.pieces.empty() && lastEnd_ == f.offset;
         if (!contiguous)
-            startPiece(f.offset);
+            startPiece(f);
         const Reservoir r = reservoirOf(bytes_ + f.offset, f.header);
-        // After a gap the decoder's reservoir holds the bytes of the frames
-        // before the gap, and its filters their signal: a frame reaching back
-        // past the gap decodes from wrong data, and the frame after it from
-        // that frame's wrong output, so the audio of both is dropped. Before
-        // the first gap the decoder starts clean and is left to itself.
-        const bool complete = r.reach <= reservoir_;
-        const bool keep = !hadGap_ || (contiguous && complete && previousComplete_);
-        previousComplete_ = complete;
-        reservoir_ += r.payload;
+        const bool ownData = contiguous && r.reach <= reservoir_;
+        const bool keep = !hadGap_ || (ownData && cleanHistory_ >= kDecoderMemory);
+        reservoir_ += contiguous ? r.payload : 0;
+        cleanHistory_ = ownData ? cleanHistory_ + f.header.samples : 0;
         addFrame(f, f.header.bytes, keep);
     }
 
+    // A frame cut off by the end of the data, whose side information may be
+    // missing: only its history counts.
     void acceptCut(const ChainFrame& f) {
         if (stopped() || !takeFormat(f.header))
             return;
         const bool contiguous = !map_.pieces.empty() && lastEnd_ == f.offset;
         if (!contiguous)
-            startPiece(f.offset);
-        addFrame(f, end_ - f.offset, !hadGap_ || (contiguous && previousComplete_));
+            startPiece(f);
+        addFrame(f, end_ - f.offset, !hadGap_ || (contiguous && cleanHistory_ >= kDecoderMemory));
     }
 
     // The first confirmed frame decides the format; a confirmed frame of
@@ -328,10 +356,12 @@ private:
         return true;
     }
 
-    void startPiece(size_t offset) {
-        hadGap_ = !map_.pieces.empty();
+    void startPiece(const ChainFrame& f) {
+        const size_t offset = f.offset;
+        hadGap_ = hadGap_ || !map_.pieces.empty() || (offset != dataStart_ && !isInfoFrame(f));
         map_.pieces.push_back({offset, 0});
         reservoir_ = 0;
+        cleanHistory_ = 0;
     }
 
     void addFrame(const ChainFrame& f, size_t bytes, bool keep) {
@@ -352,9 +382,9 @@ private:
     uint64_t limit_ = 0;
     size_t lastEnd_ = 0;     // where the last accepted frame ended in the file
     size_t streamSize_ = 0;  // bytes in the stream of accepted frames so far
-    uint64_t reservoir_ = 0; // frame data since the last gap
+    uint64_t reservoir_ = 0; // frame data since the first frame after the last gap
     bool hadGap_ = false;
-    bool previousComplete_ = true;
+    uint64_t cleanHistory_ = 0; // samples of the frames just before, each decoded from its own data
 };
 
 } // namespace

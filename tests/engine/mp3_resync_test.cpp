@@ -116,11 +116,13 @@ TEST(Mp3Resync, FramesAfterADamagedStretchAreKept) {
             ADD_FAILURE() << "refused: " << e.what();
             continue;
         }
-        // At most the frames the damage itself hit and those whose bit
-        // reservoir it held (decoding them would take the damage for their
-        // data) may be lost.
+        // At most the frames the damage itself hit and those the decoder
+        // cannot rebuild without it may be lost: the first after it (nothing
+        // but its header vouches for it), those whose bit reservoir reaches
+        // back past it, and the one whose decoder memory spans those; at
+        // this bit rate five frames in all.
         EXPECT_LE(a.frames(), 44100u);
-        EXPECT_GE(a.frames(), 44100u - 4 * 1152u);
+        EXPECT_GE(a.frames(), 44100u - 5 * 1152u);
         // And the song still sounds at its end.
         double sum = 0;
         const size_t tail = 2 * 4410;
@@ -181,10 +183,11 @@ TEST(Mp3Resync, RandomJunkNeverBecomesAudio) {
                     EXPECT_TRUE(std::equal(a.samples.begin(), a.samples.end(), ref.samples.begin()));
                 } else {
                     // Lost are the frame the junk went into and the (at this
-                    // bit rate at most three) after it that lean on the frames
-                    // before: 4 frames touch at most 5 blocks.
-                    EXPECT_GE(a.frames(), ref.frames() - 4 * 1152);
-                    EXPECT_GE(cleanBlocksFound(a, ref), blocks - 5);
+                    // bit rate at most four) after it that the decoder cannot
+                    // rebuild without the frames before: 5 frames touch at
+                    // most 6 blocks.
+                    EXPECT_GE(a.frames(), ref.frames() - 5 * 1152);
+                    EXPECT_GE(cleanBlocksFound(a, ref), blocks - 6);
                 }
             }
         }
