@@ -291,3 +291,57 @@ TEST(Mp3Resync, DecodingWritesNothingToStderr) {
     const Bytes written = readBytes(log);
     EXPECT_EQ(std::string(written.begin(), written.end()), "");
 }
+
+// Random bytes may hold a false frame header whose frame ends exactly where
+// the song's frames go on, so that it reads as the first frame of the stream
+// after the damage. Its bytes must not serve as the bit reservoir of the real
+// frames after it.
+TEST(Mp3Resync, FalseFrameEndingWhereTheSongGoesOnFeedsNothing) {
+    TempDir dir;
+    const std::string clean = dir.file("toma.mp3");
+    makeMp3(dir, clean, {44100, 2, 44100, 128, false, ""});
+    const Bytes whole = readBytes(clean);
+    const ensemble::Audio ref = ensemble::decodeMp3(whole);
+    const float loudest = peak(ref);
+
+    // Where the frames start: 128 kbit/s at 44.1 kHz is 417 bytes, one more
+    // with the padding bit.
+    std::vector<size_t> starts;
+    for (size_t pos = 0; pos + 4 <= whole.size(); pos += 417 + ((whole[pos + 2] >> 1) & 1u)) {
+        ASSERT_EQ(whole[pos], 0xFF);
+        starts.push_back(pos);
+    }
+    ASSERT_GT(starts.size(), 30u);
+
+    // False headers of the song's own format (MPEG-1 Layer III, 44.1 kHz,
+    // joint stereo), 64 and 96 kbit/s: 208 and 313 bytes.
+    struct FalseFrame {
+        uint8_t rateByte;
+        size_t size;
+    };
+    for (const FalseFrame ff : {FalseFrame{0x50, 208}, FalseFrame{0x70, 313}}) {
+        for (size_t cut : {size_t{15}, size_t{20}, size_t{25}}) {
+            for (unsigned seed = 1; seed <= 8; ++seed) {
+                SCOPED_TRACE("false frame " + std::to_string(ff.size) + ", at frame " + std::to_string(cut) +
+                             ", seed " + std::to_string(seed));
+                // The frame `cut` loses its end to the junk; the false frame
+                // leads straight into frame `cut + 1`.
+                Bytes damaged(whole.begin(), whole.begin() + static_cast<long>(starts[cut] + 50));
+                const Bytes junk = randomBytes(1100 + ff.size, seed);
+                damaged.insert(damaged.end(), junk.begin(), junk.end() - static_cast<long>(ff.size));
+                Bytes frame(junk.end() - static_cast<long>(ff.size), junk.end());
+                frame[0] = 0xFF;
+                frame[1] = 0xFB;
+                frame[2] = ff.rateByte;
+                frame[3] = 0x44;
+                damaged.insert(damaged.end(), frame.begin(), frame.end());
+                damaged.insert(damaged.end(), whole.begin() + static_cast<long>(starts[cut + 1]), whole.end());
+
+                const ensemble::Audio a = ensemble::decodeMp3(damaged);
+                EXPECT_LE(peak(a), loudest + 1.0f / 32768.0f);
+                EXPECT_LE(a.frames(), ref.frames());
+                EXPECT_GE(a.frames(), ref.frames() - 6 * 1152);
+            }
+        }
+    }
+}
