@@ -16,8 +16,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/audio_import.h"
 #include "engine/mp3_frames.h"
@@ -190,7 +190,7 @@ Audio decodeMp3(const uint8_t* bytes, size_t size) {
         size_t bytesDone = 0;
         const int rc = mpg123_decode_frame(mh.get(), &number, &audio, &bytesDone);
         if (rc == MPG123_NEW_FORMAT)
-            continue; // the format of the first frame, checked above
+            continue; // the format checked above (again for a joined stream of that format)
         if (rc != MPG123_OK)
             break; // the end, or a rest that cannot be decoded: keep what came before
         // Which frame this was, by where it starts in the stream.

@@ -18,8 +18,8 @@ namespace {
 // header in random bytes is followed, where its frame ends, by another of the
 // same format about once in 100000.
 constexpr size_t kConfirmFrames = 4;
-// Samples of history a Layer III decoder's output depends on: one granule
-// of transform overlap and the synthesis filter's 512 (under a granule).
+// Samples of history a decoder's output depends on: in Layer III one granule
+// of transform overlap, and in every layer the synthesis filter's 512.
 constexpr uint64_t kDecoderMemory = 2 * 576;
 // The longest free-format frame: 640 kbit/s at 32 kHz, Layer II or III.
 constexpr size_t kMaxFreeFormatBytes = 2881;

@@ -32,13 +32,15 @@ struct Mp3FrameMap {
 };
 
 // Walks the file's frame headers (tags at either end skipped). A frame counts
-// only as part of a chain of frames of one format, each starting where the
-// previous one ended, that is long enough or reaches from the start of the
-// audio data to its end; a frame whose end is followed by neither a frame nor
-// the end of the data may hold damage and is left out. Mapping stops at the
-// first confirmed frames of another format, and once the frames hold clearly
-// more than `maxSeconds` of audio (more than any trimming of encoder delay and
-// padding could bring back under it).
+// only as part of a chain of frames, each starting where the previous one
+// ended, within a run of one format that is either four frames long or
+// bounded on both sides by such runs or by the ends of the audio data; a
+// frame whose end is followed by neither a frame nor the end of the data may
+// hold damage and is left out. After a gap between confirmed frames, the
+// frames the decoder cannot rebuild from their own data keep no audio.
+// Mapping stops at the first confirmed frames of another format, and once the
+// frames hold clearly more than `maxSeconds` of audio (more than any trimming
+// of encoder delay and padding could bring back under it).
 Mp3FrameMap mapMp3Frames(const uint8_t* bytes, size_t size, uint32_t maxSeconds);
 
 } // namespace ensemble
