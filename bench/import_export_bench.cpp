@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Import and export timings: a 10-minute 44.1 kHz stereo song as MP3 and as
-// 24-bit WAV, and a 64-second 48 kHz export. The MP3 is made with the lame
-// command-line encoder; its encoding time is not measured.
+// Import and export timings: 44.1 kHz stereo songs as MP3 (a 10-minute CBR
+// file with a LAME/Xing info frame, a VBR file of 590 s without one, and a
+// 3-minute CBR file behind a 10 MB ID3v2 tag) and as 24-bit WAV, and a
+// 64-second 48 kHz export. The MP3s are made with the lame command-line
+// encoder; their encoding time is not measured. (Without an info frame
+// nothing is trimmed, so a VBR file of 600 s would be over the length limit.)
 //
 // Each load is timed beside a reference measured in the same run (median of
 // paired runs, order alternating), and printed with the ratio of the two:
@@ -9,7 +12,9 @@
 //   gapless setting) into a float buffer reserved from mpg123_length;
 // - WAV: reading the same file in 1 MiB pieces and converting each piece
 //   into a float buffer allocated once.
-// The peak memory each load adds is measured in a child process.
+// The peak memory each load adds is measured in a child process and printed
+// beside the size of the output; an MP3 load may add at most 24 MiB to it
+// (the file it reads included).
 #include <mpg123.h>
 
 #include <cmath>
@@ -18,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -158,6 +164,54 @@ size_t referenceWav24(const std::string& path) {
     return samples / 2;
 }
 
+// One MP3 load: its time beside the reference's, and its peak memory beside
+// the output's size.
+void benchMp3(const char* what, const std::string& path, int pairs) {
+    size_t frames = 0, refFrames = 0;
+    const hzbench::Paired m = hzbench::pairedRuns(
+        pairs, [&] { frames = ensemble::loadAudioFile(path).frames(); }, [&] { refFrames = referenceMp3(path); });
+    if (frames != refFrames)
+        throw std::runtime_error(std::string("MP3 reference decoded another length: ") + what);
+    std::printf("%s, %.1f MB, %zu frames (%.0fx real time)\n", what, double(std::filesystem::file_size(path)) / 1e6,
+                frames, double(frames) / 44.1 / m.figureMs);
+    hzbench::printPaired("  MP3 load", m, "reference: minimal libmpg123 decode", 1.2);
+    const long long outputBytes = static_cast<long long>(frames) * 2 * sizeof(float);
+    const long long peak = hzbench::peakAddedBytes([&] { ensemble::loadAudioFile(path); });
+    const long long refPeak = hzbench::peakAddedBytes([&] { referenceMp3(path); });
+    const long long extra = peak - outputBytes;
+    std::printf("  peak memory %8.1f MB = output %6.1f MB + %6.1f MB   (reference %8.1f MB = output + %6.1f MB)"
+                "   target: output + 24 MiB at most: %s\n",
+                hzbench::mb(peak), hzbench::mb(outputBytes), hzbench::mb(extra), hzbench::mb(refPeak),
+                hzbench::mb(refPeak - outputBytes), peak >= 0 && extra <= 24ll << 20 ? "met" : "NOT MET");
+}
+
+void encodeMp3(const std::string& raw, const std::string& mp3, const char* options) {
+    const std::string cmd = std::string("lame --quiet -r --bitwidth 16 --signed --little-endian -s 44.1 -m j ") +
+                            options + " '" + raw + "' '" + mp3 + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0)
+        throw std::runtime_error("lame failed");
+}
+
+// An ID3v2.3 tag of `size` bytes holding one picture frame of random bytes
+// (a cover image is what makes tags this large).
+std::vector<uint8_t> bigId3Tag(size_t size) {
+    std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, 0};
+    const size_t body = size - 10;
+    for (int shift = 21; shift >= 0; shift -= 7)
+        tag.push_back(static_cast<uint8_t>((body >> shift) & 0x7F));
+    const size_t frameBody = body - 10;
+    tag.insert(tag.end(), {'A', 'P', 'I', 'C'});
+    for (int shift = 24; shift >= 0; shift -= 8)
+        tag.push_back(static_cast<uint8_t>(frameBody >> shift));
+    tag.insert(tag.end(), {0, 0});
+    const std::vector<uint8_t> head = {0, 'i', 'm', 'a', 'g', 'e', '/', 'j', 'p', 'e', 'g', 0, 3, 0};
+    tag.insert(tag.end(), head.begin(), head.end());
+    std::mt19937 rng(11);
+    while (tag.size() < size)
+        tag.push_back(static_cast<uint8_t>(rng()));
+    return tag;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -165,32 +219,43 @@ int main(int argc, char** argv) {
     std::string folder = (std::filesystem::temp_directory_path() / "hz-bench-XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr)
         return 1;
-    const std::string raw = folder + "/song.raw", mp3 = folder + "/song.mp3", wav = folder + "/song.wav",
-                      out = folder + "/export.wav";
+    const std::string raw = folder + "/song.raw", mp3 = folder + "/song.mp3", vbr = folder + "/vbr.mp3",
+                      tagged = folder + "/tagged.mp3", wav = folder + "/song.wav", out = folder + "/export.wav";
     int rc = 0;
     try {
         const double songSeconds = 600.0;
         {
             const ensemble::Audio song = makeSong(44100, 44100 * 600);
             writeRaw16(raw, song);
-            const std::string cmd = "lame --quiet -r --bitwidth 16 --signed --little-endian -s 44.1 -m j -b 192 '" +
-                                    raw + "' '" + mp3 + "' 2>/dev/null";
-            if (std::system(cmd.c_str()) != 0)
-                throw std::runtime_error("lame failed");
-            std::filesystem::remove(raw);
+            encodeMp3(raw, mp3, "-b 192");
             ensemble::writeWav24(wav, song, 1.0f);
+        }
+        {
+            // Without an info frame the encoder delay and padding are not
+            // trimmed: a little under ten minutes stays within the limit.
+            writeRaw16(raw, makeSong(44100, 44100 * 590));
+            encodeMp3(raw, vbr, "-t -V0");
+        }
+        {
+            const ensemble::Audio song = makeSong(44100, 44100 * 180);
+            writeRaw16(raw, song);
+            const std::string plain = folder + "/plain.mp3";
+            encodeMp3(raw, plain, "-b 192");
+            std::vector<uint8_t> bytes = bigId3Tag(10000000);
+            std::ifstream in(plain, std::ios::binary);
+            bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            std::ofstream(tagged, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            std::filesystem::remove(plain);
+            std::filesystem::remove(raw);
         }
         std::printf("median of %d paired runs (order alternating); ratio = median of per-pair ratios\n", pairs);
 
-        size_t frames = 0, refFrames = 0;
-        const hzbench::Paired m = hzbench::pairedRuns(
-            pairs, [&] { frames = ensemble::loadAudioFile(mp3).frames(); }, [&] { refFrames = referenceMp3(mp3); });
-        if (frames != refFrames)
-            throw std::runtime_error("MP3 reference decoded another length");
-        std::printf("10-min 44.1 kHz stereo MP3, 192 kbps, %.1f MB, %zu frames (%.0fx real time)\n",
-                    double(std::filesystem::file_size(mp3)) / 1e6, frames, songSeconds * 1000.0 / m.figureMs);
-        hzbench::printPaired("  MP3 load", m, "reference: minimal libmpg123 decode", 1.2);
+        benchMp3("10-min 44.1 kHz stereo MP3, CBR 192 kbps with info frame", mp3, pairs);
+        benchMp3("590-s 44.1 kHz stereo MP3, VBR -V0 without info frame", vbr, pairs);
+        benchMp3("3-min 44.1 kHz stereo MP3, CBR 192 kbps behind a 10 MB ID3v2 tag", tagged, pairs);
 
+        size_t frames = 0, refFrames = 0;
         const hzbench::Paired w = hzbench::pairedRuns(
             pairs, [&] { frames = ensemble::loadAudioFile(wav).frames(); }, [&] { refFrames = referenceWav24(wav); });
         if (frames != refFrames)
@@ -200,14 +265,9 @@ int main(int argc, char** argv) {
         hzbench::printPaired("  WAV load", w, "reference: 1 MiB pieces, converted", 1.2);
 
         const long long outputBytes = static_cast<long long>(frames) * 2 * sizeof(float);
-        const long long mp3Peak = hzbench::peakAddedBytes([&] { ensemble::loadAudioFile(mp3); });
-        const long long mp3RefPeak = hzbench::peakAddedBytes([&] { referenceMp3(mp3); });
         const long long wavPeak = hzbench::peakAddedBytes([&] { ensemble::loadAudioFile(wav); });
         const long long wavRefPeak = hzbench::peakAddedBytes([&] { referenceWav24(wav); });
         std::printf("peak memory added by one load (output %.1f MB):\n", hzbench::mb(outputBytes));
-        std::printf("  MP3 load %8.1f MB = output + %6.1f MB   (reference %8.1f MB = output + %6.1f MB)\n",
-                    hzbench::mb(mp3Peak), hzbench::mb(mp3Peak - outputBytes), hzbench::mb(mp3RefPeak),
-                    hzbench::mb(mp3RefPeak - outputBytes));
         const long long wavExtra = wavPeak - outputBytes;
         std::printf("  WAV load %8.1f MB = output + %6.1f MB   (reference %8.1f MB = output + %6.1f MB)"
                     "   target: output + 16 MB at most: %s\n",

@@ -200,3 +200,24 @@ TEST_F(Mp3Decode, DamagedRestKeepsEverythingDecodedBeforeIt) {
     ASSERT_GE(damaged.samples.size(), before.samples.size());
     EXPECT_TRUE(std::equal(before.samples.begin(), before.samples.end(), damaged.samples.begin()));
 }
+
+TEST_F(Mp3Decode, FreeFormatStreamsDecodeWhole) {
+    // Free-format frames carry no bit rate; their size is known only from
+    // where the next frame starts.
+    // lame writes no info frame for the second, so nothing is trimmed: the
+    // output is whole frames of 576 samples, the input and the delays.
+    struct Case {
+        unsigned rate, channels, kbps;
+        size_t frames;
+    };
+    for (const Case c : {Case{44100, 2, 200, 44100}, Case{22050, 1, 40, 41 * 576}}) {
+        SCOPED_TRACE(c.rate);
+        const ensemble::Audio a = ensemble::decodeMp3(encode({c.rate, c.channels, c.rate, c.kbps, false, "--freeformat"}));
+        EXPECT_EQ(a.sampleRate, c.rate);
+        EXPECT_EQ(a.frames(), c.frames);
+        double sum = 0;
+        for (float v : a.samples)
+            sum += double(v) * v;
+        EXPECT_GT(std::sqrt(sum / double(a.samples.size())), 0.1);
+    }
+}

@@ -2,11 +2,15 @@
 // A damaged stretch inside an MP3 file (a zeroed block, as a broken copy
 // leaves it, or random bytes): the frames after it are still the song and
 // must be imported, not silently dropped at the first stretch longer than
-// the decoder's default search, nor refused for a false frame header.
+// the decoder's default search, nor refused for a false frame header; and
+// random bytes, which hold false frame headers every few kilobytes, must
+// never come out as audio.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -44,6 +48,7 @@ size_t cleanBlocksFound(const ensemble::Audio& a, const ensemble::Audio& clean) 
 }
 
 // The damaged stretches tried: short and long, in front and in the middle.
+// (`at` SIZE_MAX: after the song.)
 struct Damage {
     const char* where;
     size_t at;
@@ -65,11 +70,31 @@ Bytes randomBytes(size_t size, unsigned seed) {
 
 // `whole` with `junk` put in at byte `at`.
 Bytes withJunk(const Bytes& whole, size_t at, const Bytes& junk) {
+    at = std::min(at, whole.size());
     Bytes damaged(whole.begin(), whole.begin() + static_cast<long>(at));
     damaged.insert(damaged.end(), junk.begin(), junk.end());
     damaged.insert(damaged.end(), whole.begin() + static_cast<long>(at), whole.end());
     return damaged;
 }
+
+float peak(const ensemble::Audio& a) {
+    float p = 0;
+    for (float v : a.samples)
+        p = std::max(p, std::fabs(v));
+    return p;
+}
+
+std::string outcome(const Bytes& bytes) {
+    try {
+        ensemble::decodeMp3(bytes);
+        return "ok";
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+}
+
+const std::string kInvalid = "MP3 invalido o danado.";
+const std::string kFormatChange = "El MP3 cambia de formato; conviertelo a WAV.";
 
 } // namespace
 
@@ -91,10 +116,13 @@ TEST(Mp3Resync, FramesAfterADamagedStretchAreKept) {
             ADD_FAILURE() << "refused: " << e.what();
             continue;
         }
-        // At most the frames the damage itself hit (and the bit reservoir
-        // they fed) may be lost.
+        // At most the frames the damage itself hit and those the decoder
+        // cannot rebuild without it may be lost: the first after it (nothing
+        // but its header vouches for it), those whose bit reservoir reaches
+        // back past it, and the one whose decoder memory spans those; at
+        // this bit rate five frames in all.
         EXPECT_LE(a.frames(), 44100u);
-        EXPECT_GE(a.frames(), 44100u - 3 * 1152u);
+        EXPECT_GE(a.frames(), 44100u - 5 * 1152u);
         // And the song still sounds at its end.
         double sum = 0;
         const size_t tail = 2 * 4410;
@@ -114,71 +142,206 @@ TEST(Mp3Resync, FramesAfterADamagedStretchAreKept) {
     }
 }
 
-// Random bytes, unlike zeros, hold false frame headers, often of another rate
-// or channel count. Those must not pass for a change of format: the file
-// still loads whole, the frames on either side of the damage as in the clean
-// file. Junk alone is still no song.
-TEST(Mp3Resync, FalseHeadersInRandomJunkAreNoFormatChange) {
+// Random bytes before, inside or after the song: the song comes through, as
+// in the clean file except around the damage, and nothing louder than the
+// song comes out of the junk, whatever false frame headers it holds.
+TEST(Mp3Resync, RandomJunkNeverBecomesAudio) {
     TempDir dir;
     const std::string clean = dir.file("toma.mp3");
     makeMp3(dir, clean, {44100, 2, 44100, 128, false, ""});
     const Bytes whole = readBytes(clean);
-    const ensemble::Audio ref = ensemble::loadAudioFile(clean);
+    const ensemble::Audio ref = ensemble::decodeMp3(whole);
     ASSERT_EQ(ref.frames(), 44100u);
+    const float loudest = peak(ref);
+    const size_t blocks = ref.frames() / 1152;
 
-    int refused = 0;
-    for (const Damage& c : damageCases(whole.size())) {
-        for (unsigned seed = 1; seed <= 12; ++seed) {
-            SCOPED_TRACE(std::string(c.where) + " " + std::to_string(c.junk) + " seed " + std::to_string(seed));
-            const std::string path = dir.file(u8"canción dañada.mp3");
-            writeBytes(path, withJunk(whole, c.at, randomBytes(c.junk, seed)));
-
-            ensemble::Audio a;
-            try {
-                a = ensemble::loadAudioFile(path);
-            } catch (const std::runtime_error& e) {
-                ADD_FAILURE() << "refused: " << e.what();
-                ++refused;
-                continue;
+    for (const char* where : {"front", "middle", "end"}) {
+        const size_t at = where[0] == 'f' ? 0 : where[0] == 'm' ? whole.size() / 2 : SIZE_MAX;
+        for (size_t junk : {size_t{1100}, size_t{65536}, size_t{1} << 20}) {
+            for (unsigned seed = 1; seed <= 8; ++seed) {
+                SCOPED_TRACE(std::string(where) + " " + std::to_string(junk) + " seed " + std::to_string(seed));
+                const Bytes damaged = withJunk(whole, at, randomBytes(junk, seed));
+                ensemble::Audio a;
+                try {
+                    a = ensemble::decodeMp3(damaged);
+                } catch (const std::runtime_error& e) {
+                    ADD_FAILURE() << "refused: " << e.what();
+                    continue;
+                }
+                EXPECT_EQ(a.sampleRate, 44100u);
+                // Nothing louder than the song (a step of 16 bits aside), and
+                // nothing longer: the junk adds no audio.
+                EXPECT_LE(peak(a), loudest + 1.0f / 32768.0f);
+                EXPECT_LE(a.frames(), ref.frames());
+                if (at == 0) {
+                    // The decoder starts on the song's first frame as in the
+                    // clean file.
+                    EXPECT_EQ(a.samples, ref.samples);
+                } else if (at == SIZE_MAX) {
+                    // The song up to its last frame, whose end the junk hides.
+                    ASSERT_GE(a.frames(), ref.frames() - 1152);
+                    EXPECT_TRUE(std::equal(a.samples.begin(), a.samples.end(), ref.samples.begin()));
+                } else {
+                    // Lost are the frame the junk went into and the (at this
+                    // bit rate at most four) after it that the decoder cannot
+                    // rebuild without the frames before: 5 frames touch at
+                    // most 6 blocks.
+                    EXPECT_GE(a.frames(), ref.frames() - 5 * 1152);
+                    EXPECT_GE(cleanBlocksFound(a, ref), blocks - 6);
+                }
             }
-            EXPECT_EQ(a.sampleRate, 44100u);
-            // The song on either side of the damage, as in the clean file.
-            // Lost may be what the damage hit, the frames whose bit reservoir
-            // it fed, real frames the decoder skipped while it resynced on
-            // false headers, and the real frames cut where the decoder,
-            // counting frames, trims the encoder padding in the wrong place:
-            // at most a quarter of a second (ten blocks) in all. False
-            // headers of the song's own format decode as a few frames of
-            // noise.
-            EXPECT_GE(cleanBlocksFound(a, ref), 44100u / 1152 - 10);
-            EXPECT_LE(a.frames(), 44100u + 4 * 1152u);
         }
     }
-    EXPECT_EQ(refused, 0);
+}
 
-    // Junk alone. In the four megabytes the decoder takes one false header
-    // for the first frame; before, that file was refused as a change of
-    // format, and it still is.
+// A file of random bytes holds no MP3, however many false headers it has: it
+// is refused as such, never as a change of format.
+TEST(Mp3Resync, RandomBytesAloneAreNoMp3) {
     struct Noise {
         size_t size;
         unsigned seed;
-        const char* message;
     };
     std::vector<Noise> noises;
-    for (unsigned seed = 1; seed <= 12; ++seed) {
-        noises.push_back({1100, seed, "MP3 invalido o danado."});
-        noises.push_back({65536, seed, "MP3 invalido o danado."});
-    }
-    noises.push_back({4000000, 23, "El MP3 cambia de formato; conviertelo a WAV."});
+    for (unsigned seed = 1; seed <= 16; ++seed)
+        for (size_t size : {size_t{1100}, size_t{65536}, size_t{1} << 20})
+            noises.push_back({size, seed});
+    noises.push_back({4000000, 23});
     for (const Noise& n : noises) {
         SCOPED_TRACE("noise " + std::to_string(n.size) + " seed " + std::to_string(n.seed));
-        const std::string path = dir.file("ruido.mp3");
-        writeBytes(path, randomBytes(n.size, n.seed));
+        EXPECT_EQ(outcome(randomBytes(n.size, n.seed)), kInvalid);
+    }
+}
+
+// A clip just above the shortest length, with junk after it: imported, the
+// junk's false headers of other formats no reason to refuse it.
+TEST(Mp3Resync, ShortClipFollowedByJunkIsImported) {
+    TempDir dir;
+    const std::string path = dir.file("clip.mp3");
+    makeMp3(dir, path, {44100, 1, 6615, 64, false, ""});
+    const Bytes clip = readBytes(path);
+    const ensemble::Audio ref = ensemble::decodeMp3(clip);
+    ASSERT_EQ(ref.frames(), 6615u);
+    for (unsigned seed = 1; seed <= 16; ++seed) {
+        SCOPED_TRACE(seed);
+        ensemble::Audio a;
         try {
-            ensemble::loadAudioFile(path);
-            ADD_FAILURE() << "random bytes were imported";
+            a = ensemble::decodeMp3(cat(clip, randomBytes(20000, seed)));
         } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), n.message);
+            ADD_FAILURE() << "refused: " << e.what();
+            continue;
+        }
+        EXPECT_EQ(a.sampleRate, 44100u);
+        ASSERT_LE(a.frames(), ref.frames());
+        EXPECT_GE(a.frames(), ref.frames() - 1152);
+        EXPECT_TRUE(std::equal(a.samples.begin(), a.samples.end(), ref.samples.begin()));
+    }
+}
+
+// A second file of another format joined to the song is refused however
+// short it is, also with a damaged stretch between the two.
+TEST(Mp3Resync, JoinedStreamOfAnotherFormatIsRefusedHoweverShort) {
+    TempDir dir;
+    auto encode = [&](const Mp3Recipe& r) {
+        const std::string path = dir.file("take.mp3");
+        makeMp3(dir, path, r);
+        return readBytes(path);
+    };
+    const Bytes song = encode({44100, 2, 44100 * 2, 128, false, ""});
+    struct Joined {
+        const char* name;
+        Bytes file;
+    };
+    const std::vector<Joined> joined = {
+        {"0.1 s 22050 Hz mono", encode({22050, 1, 2205, 32, false, ""})},
+        {"3 s 22050 Hz mono", encode({22050, 1, 22050 * 3, 32, false, ""})},
+        {"0.1 s 48000 Hz stereo", encode({48000, 2, 4800, 128, false, ""})},
+        {"0.1 s 44100 Hz mono", encode({44100, 1, 4410, 64, false, ""})},
+    };
+    for (const Joined& j : joined) {
+        for (size_t junk : {size_t{0}, size_t{1100}, size_t{65536}}) {
+            SCOPED_TRACE(std::string(j.name) + ", junk " + std::to_string(junk));
+            EXPECT_EQ(outcome(cat(cat(song, randomBytes(junk, 5)), j.file)), kFormatChange);
+        }
+    }
+}
+
+// libmpg123 writes some complaints to stderr even when told to be quiet; the
+// host's log must stay clean whatever the file holds.
+TEST(Mp3Resync, DecodingWritesNothingToStderr) {
+    TempDir dir;
+    const std::string clean = dir.file("toma.mp3");
+    makeMp3(dir, clean, {44100, 2, 44100, 128, false, ""});
+    const Bytes whole = readBytes(clean);
+
+    const std::string log = dir.file("stderr.txt");
+    std::fflush(stderr);
+    const int saved = dup(2);
+    ASSERT_GE(saved, 0);
+    FILE* sink = std::fopen(log.c_str(), "w");
+    ASSERT_NE(sink, nullptr);
+    dup2(fileno(sink), 2);
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        outcome(withJunk(whole, whole.size() / 2, randomBytes(size_t{1} << 20, seed)));
+        outcome(randomBytes(size_t{1} << 20, seed));
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(sink);
+    const Bytes written = readBytes(log);
+    EXPECT_EQ(std::string(written.begin(), written.end()), "");
+}
+
+// Random bytes may hold a false frame header whose frame ends exactly where
+// the song's frames go on, so that it reads as the first frame of the stream
+// after the damage. Its bytes must not serve as the bit reservoir of the real
+// frames after it.
+TEST(Mp3Resync, FalseFrameEndingWhereTheSongGoesOnFeedsNothing) {
+    TempDir dir;
+    const std::string clean = dir.file("toma.mp3");
+    makeMp3(dir, clean, {44100, 2, 44100, 128, false, ""});
+    const Bytes whole = readBytes(clean);
+    const ensemble::Audio ref = ensemble::decodeMp3(whole);
+    const float loudest = peak(ref);
+
+    // Where the frames start: 128 kbit/s at 44.1 kHz is 417 bytes, one more
+    // with the padding bit.
+    std::vector<size_t> starts;
+    for (size_t pos = 0; pos + 4 <= whole.size(); pos += 417 + ((whole[pos + 2] >> 1) & 1u)) {
+        ASSERT_EQ(whole[pos], 0xFF);
+        starts.push_back(pos);
+    }
+    ASSERT_GT(starts.size(), 30u);
+
+    // False headers of the song's own format (MPEG-1 Layer III, 44.1 kHz,
+    // joint stereo), 64 and 96 kbit/s: 208 and 313 bytes.
+    struct FalseFrame {
+        uint8_t rateByte;
+        size_t size;
+    };
+    for (const FalseFrame ff : {FalseFrame{0x50, 208}, FalseFrame{0x70, 313}}) {
+        for (size_t cut : {size_t{15}, size_t{20}, size_t{25}}) {
+            for (unsigned seed = 1; seed <= 8; ++seed) {
+                SCOPED_TRACE("false frame " + std::to_string(ff.size) + ", at frame " + std::to_string(cut) +
+                             ", seed " + std::to_string(seed));
+                // The frame `cut` loses its end to the junk; the false frame
+                // leads straight into frame `cut + 1`.
+                Bytes damaged(whole.begin(), whole.begin() + static_cast<long>(starts[cut] + 50));
+                const Bytes junk = randomBytes(1100 + ff.size, seed);
+                damaged.insert(damaged.end(), junk.begin(), junk.end() - static_cast<long>(ff.size));
+                Bytes frame(junk.end() - static_cast<long>(ff.size), junk.end());
+                frame[0] = 0xFF;
+                frame[1] = 0xFB;
+                frame[2] = ff.rateByte;
+                frame[3] = 0x44;
+                damaged.insert(damaged.end(), frame.begin(), frame.end());
+                damaged.insert(damaged.end(), whole.begin() + static_cast<long>(starts[cut + 1]), whole.end());
+
+                const ensemble::Audio a = ensemble::decodeMp3(damaged);
+                EXPECT_LE(peak(a), loudest + 1.0f / 32768.0f);
+                EXPECT_LE(a.frames(), ref.frames());
+                EXPECT_GE(a.frames(), ref.frames() - 6 * 1152);
+            }
         }
     }
 }
