@@ -40,24 +40,19 @@ endfunction()
 # Copies a DPF wrapper source into the build tree with our patches applied in
 # order.
 # The copy keeps its file name under <build>/dpf-patched/<name>/src/, next to
-# a copy of DistrhoPluginMain.cpp, so that main includes the patched wrapper.
+# a copy of the main that includes it (DistrhoUIMain.cpp for a UI wrapper,
+# DistrhoPluginMain.cpp otherwise), so that main includes the patched wrapper
+# and finds the rest of DPF's sources in DPF's own tree.
 function(hz_dpf_patched_copy OUT_DIR SOURCE PATCH)
   get_filename_component(_name "${SOURCE}" NAME_WE)
   set(_dir "${CMAKE_BINARY_DIR}/dpf-patched/${_name}")
+  if(_name MATCHES "^DistrhoUI")
+    set(_main DistrhoUIMain.cpp)
+  else()
+    set(_main DistrhoPluginMain.cpp)
+  endif()
   hz_dpf_apply_patches("${HZ_DPF_ROOT}/distrho/src/${SOURCE}" "${_dir}/src/${SOURCE}" ${PATCH} ${ARGN})
-  configure_file("${HZ_DPF_ROOT}/distrho/DistrhoPluginMain.cpp" "${_dir}/DistrhoPluginMain.cpp" COPYONLY)
-  set(${OUT_DIR} "${_dir}" PARENT_SCOPE)
-endfunction()
-
-# hz_dpf_patched_ui_copy(<out-var> <source relative to distrho/src> <patch file> [<further patch>...])
-# The same for a UI wrapper source: the copy sits next to a copy of
-# DistrhoUIMain.cpp, which then includes the patched wrapper and finds the
-# rest of DPF's UI sources in DPF's own tree.
-function(hz_dpf_patched_ui_copy OUT_DIR SOURCE PATCH)
-  get_filename_component(_name "${SOURCE}" NAME_WE)
-  set(_dir "${CMAKE_BINARY_DIR}/dpf-patched/${_name}")
-  hz_dpf_apply_patches("${HZ_DPF_ROOT}/distrho/src/${SOURCE}" "${_dir}/src/${SOURCE}" ${PATCH} ${ARGN})
-  configure_file("${HZ_DPF_ROOT}/distrho/DistrhoUIMain.cpp" "${_dir}/DistrhoUIMain.cpp" COPYONLY)
+  configure_file("${HZ_DPF_ROOT}/distrho/${_main}" "${_dir}/${_main}" COPYONLY)
   set(${OUT_DIR} "${_dir}" PARENT_SCOPE)
 endfunction()
 
