@@ -320,9 +320,7 @@ private:
     void accept(const ChainFrame& f) {
         if (stopped() || !takeFormat(f.header))
             return;
-        const bool contiguous = !map_.pieces.empty() && lastEnd_ == f.offset;
-        if (!contiguous)
-            startPiece(f);
+        const bool contiguous = joinPiece(f);
         const Reservoir r = reservoirOf(bytes_ + f.offset, f.header);
         const bool ownData = contiguous && r.reach <= reservoir_;
         const bool keep = !hadGap_ || (ownData && cleanHistory_ >= kDecoderMemory);
@@ -336,9 +334,7 @@ private:
     void acceptCut(const ChainFrame& f) {
         if (stopped() || !takeFormat(f.header))
             return;
-        const bool contiguous = !map_.pieces.empty() && lastEnd_ == f.offset;
-        if (!contiguous)
-            startPiece(f);
+        const bool contiguous = joinPiece(f);
         addFrame(f, end_ - f.offset, !hadGap_ || (contiguous && cleanHistory_ >= kDecoderMemory));
     }
 
@@ -354,6 +350,15 @@ private:
             return false;
         }
         return true;
+    }
+
+    // Whether `f` follows the last accepted frame without a gap; when it
+    // does not, it starts a new piece.
+    bool joinPiece(const ChainFrame& f) {
+        const bool contiguous = !map_.pieces.empty() && lastEnd_ == f.offset;
+        if (!contiguous)
+            startPiece(f);
+        return contiguous;
     }
 
     void startPiece(const ChainFrame& f) {

@@ -60,29 +60,11 @@ size_t lineCount(const std::string& path)
     return static_cast<size_t>(std::count(all.begin(), all.end(), '\n'));
 }
 
-HzInfo infoOf(Vst3Component& component)
-{
-    const DpfStateBlob blob = DpfStateBlob::parse(component.saveState());
-    const std::string* info = blob.findState("info");
-    if (info == nullptr)
-        throw std::runtime_error("saved state has no info");
-    return parseInfoLine(*info);
-}
-
 std::string sourceOf(Vst3Component& component)
 {
-    const DpfStateBlob blob = DpfStateBlob::parse(component.saveState());
+    const DpfStateBlob blob = savedState(component);
     const std::string* source = blob.findState("source");
     return source != nullptr ? *source : std::string();
-}
-
-// The host loads a state holding only `key`, as a restored project or preset does.
-void setState(Vst3Component& component, const std::string& key, const std::string& value)
-{
-    DpfStateBlob blob;
-    blob.state(key, value);
-    if (!component.loadState(blob.serialize()))
-        throw std::runtime_error("the component refused the state " + key);
 }
 
 // Keeps the editor running until `done` holds; false when the deadline passes.
@@ -100,7 +82,7 @@ bool runUntil(Vst3EditorSession& editor, const std::function<bool()>& done, int 
 
 bool waitForStatus(Vst3EditorSession& editor, Vst3Component& component, int status, int timeoutMs = 30000)
 {
-    return runUntil(editor, [&] { return infoOf(component).status == status; }, timeoutMs);
+    return runUntil(editor, [&] { return readInfo(component).status == status; }, timeoutMs);
 }
 
 void clickCanvas(Vst3EditorSession& editor, Point point)
@@ -177,9 +159,9 @@ TEST_F(Vst3EditorPaths, LoadDialogLoadsTheSongByItsWholePath)
     Vst3EditorSession editor(controller);
 
     ASSERT_TRUE(ask(editor, kLoadButton));
-    ASSERT_TRUE(waitForStatus(editor, component, kHzReady)) << infoOf(component).raw;
+    ASSERT_TRUE(waitForStatus(editor, component, kHzReady)) << readInfo(component).raw;
     EXPECT_EQ(sourceOf(component), song);
-    EXPECT_DOUBLE_EQ(infoOf(component).duration, 3.0);
+    EXPECT_DOUBLE_EQ(readInfo(component).duration, 3.0);
 }
 
 TEST_F(Vst3EditorPaths, SaveDialogsWriteExactlyWhereTheyWereTold)
@@ -192,17 +174,17 @@ TEST_F(Vst3EditorPaths, SaveDialogsWriteExactlyWhereTheyWereTold)
     Vst3EditorSession editor(controller);
 
     setState(component, "source", song);
-    ASSERT_TRUE(waitForStatus(editor, component, kHzReady)) << infoOf(component).raw;
+    ASSERT_TRUE(waitForStatus(editor, component, kHzReady)) << readInfo(component).raw;
     setState(component, "generate", "1");
-    ASSERT_TRUE(waitForStatus(editor, component, kHzGenerated, 60000)) << infoOf(component).raw;
+    ASSERT_TRUE(waitForStatus(editor, component, kHzGenerated, 60000)) << readInfo(component).raw;
 
     ASSERT_TRUE(ask(editor, kExportWavButton));
-    ASSERT_TRUE(waitForStatus(editor, component, kHzExported)) << infoOf(component).raw;
+    ASSERT_TRUE(waitForStatus(editor, component, kHzExported)) << readInfo(component).raw;
     EXPECT_TRUE(fs::is_regular_file(wav));
 
     ASSERT_TRUE(ask(editor, kExportCutsButton));
     EXPECT_TRUE(runUntil(editor, [&] { return fs::is_regular_file(cuts / "Corte-1.wav"); }))
-        << infoOf(component).raw;
+        << readInfo(component).raw;
 
     // Nothing was written under another name, in the folder or beside it.
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{kSong, kWav, kCuts}));
@@ -266,7 +248,7 @@ TEST_F(Vst3EditorPaths, RestoredSongShowsItsNameAsTheClapEditorDoes)
         ASSERT_TRUE(component.loadState(restored.serialize()));
         if (!openFirst)
             editor = std::make_unique<Vst3EditorSession>(controller);
-        ASSERT_TRUE(waitForStatus(*editor, component, kHzReady)) << infoOf(component).raw;
+        ASSERT_TRUE(waitForStatus(*editor, component, kHzReady)) << readInfo(component).raw;
         EXPECT_EQ(sourceOf(component), song);
         editor->pump(500);
         ASSERT_EQ(static_cast<int>(editor->width()), reference.width);

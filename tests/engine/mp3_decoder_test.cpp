@@ -6,6 +6,7 @@
 #include <random>
 
 #include "engine/audio_import.h"
+#include "tests/engine/mp3_outcome.h"
 #include "tests/engine/test_files.h"
 #include "tests/engine/test_mp3.h"
 
@@ -13,30 +14,11 @@ using namespace hztest;
 
 namespace {
 
-const std::string kInvalid = "MP3 invalido o danado.";
-const std::string kUnsupported = "MP3 no admitido: mono/estereo, 16-96 kHz.";
-const std::string kFormatChange = "El MP3 cambia de formato; conviertelo a WAV.";
-const std::string kTooLong = "Importa audio de hasta 10 minutos.";
-const std::string kTooShort = "MP3 vacio o demasiado corto.";
-
-std::string outcome(const Bytes& bytes) {
-    try {
-        ensemble::decodeMp3(bytes);
-        return "ok";
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-}
-
 class Mp3Decode : public ::testing::Test {
 protected:
     TempDir dir;
 
-    Bytes encode(const Mp3Recipe& row) {
-        const std::string path = dir.file("take.mp3");
-        makeMp3(dir, path, row);
-        return readBytes(path);
-    }
+    Bytes encode(const Mp3Recipe& row) { return encodeMp3(dir, row); }
 };
 
 void expectSixteenBitGrid(const ensemble::Audio& a) {
@@ -51,19 +33,19 @@ void expectSixteenBitGrid(const ensemble::Audio& a) {
 } // namespace
 
 TEST_F(Mp3Decode, InputWithoutMp3FramesIsInvalid) {
-    EXPECT_EQ(outcome({}), kInvalid);
+    EXPECT_EQ(mp3Outcome({}), kMp3Invalid);
 
     Bytes text;
     for (int i = 0; i < 300; ++i)
         appendText(text, "Esto es un texto, no una cancion.\n");
-    EXPECT_EQ(outcome(text), kInvalid);
+    EXPECT_EQ(mp3Outcome(text), kMp3Invalid);
 
     std::mt19937 rng(7);
     for (size_t size : {44u, 1000u, 70000u, 1000000u}) {
         Bytes noise(size);
         for (auto& b : noise)
             b = static_cast<uint8_t>(rng());
-        EXPECT_EQ(outcome(noise), kInvalid) << size;
+        EXPECT_EQ(mp3Outcome(noise), kMp3Invalid) << size;
     }
 }
 
@@ -79,7 +61,7 @@ TEST_F(Mp3Decode, AcceptsSixteenToFortyEightKilohertzOnly) {
         const size_t frames = c.rate / 4;
         const Bytes mp3 = encode({c.rate, 1, frames, 64, false, ""});
         if (!c.accepted) {
-            EXPECT_EQ(outcome(mp3), kUnsupported);
+            EXPECT_EQ(mp3Outcome(mp3), kMp3Unsupported);
             continue;
         }
         const ensemble::Audio a = ensemble::decodeMp3(mp3);
@@ -110,7 +92,7 @@ TEST_F(Mp3Decode, MonoIsDuplicatedAndValuesAreSixteenBit) {
 }
 
 TEST_F(Mp3Decode, ShortestAcceptedLengthIsATenthOfASecond) {
-    EXPECT_EQ(outcome(encode({16000, 1, 1599, 64, false, ""})), kTooShort);
+    EXPECT_EQ(mp3Outcome(encode({16000, 1, 1599, 64, false, ""})), kMp3TooShort);
     EXPECT_EQ(ensemble::decodeMp3(encode({16000, 1, 1600, 64, false, ""})).frames(), 1600u);
 }
 
@@ -160,11 +142,11 @@ TEST_F(Mp3Decode, JoinedStreamsMustKeepOneFormat) {
     const Bytes stereo44 = encode({44100, 2, 22050, 128, false, ""});
     const Bytes mono44 = encode({44100, 1, 22050, 64, false, ""});
     const Bytes stereo48 = encode({48000, 2, 24000, 128, false, ""});
-    EXPECT_EQ(outcome(cat(stereo44, mono44)), kFormatChange);
-    EXPECT_EQ(outcome(cat(mono44, stereo44)), kFormatChange);
-    EXPECT_EQ(outcome(cat(stereo44, stereo48)), kFormatChange);
-    EXPECT_EQ(outcome(cat(cat(stereo44, mono44), stereo44)), kFormatChange); // back to the first format
-    EXPECT_EQ(outcome(cat(stereo44, stereo44)), "ok");
+    EXPECT_EQ(mp3Outcome(cat(stereo44, mono44)), kMp3FormatChange);
+    EXPECT_EQ(mp3Outcome(cat(mono44, stereo44)), kMp3FormatChange);
+    EXPECT_EQ(mp3Outcome(cat(stereo44, stereo48)), kMp3FormatChange);
+    EXPECT_EQ(mp3Outcome(cat(cat(stereo44, mono44), stereo44)), kMp3FormatChange); // back to the first format
+    EXPECT_EQ(mp3Outcome(cat(stereo44, stereo44)), "ok");
 }
 
 TEST_F(Mp3Decode, TenMinutesAtMost) {
@@ -187,7 +169,7 @@ TEST_F(Mp3Decode, TenMinutesAtMost) {
     EXPECT_EQ(a.frames(), 24000u * 600u);
 
     stream.insert(stream.end(), frame.begin(), frame.end());
-    EXPECT_EQ(outcome(stream), kTooLong);
+    EXPECT_EQ(mp3Outcome(stream), kMp3TooLong);
 }
 
 TEST_F(Mp3Decode, DamagedRestKeepsEverythingDecodedBeforeIt) {

@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "engine/audio_import.h"
+#include "tests/engine/mp3_outcome.h"
 #include "tests/engine/test_files.h"
 #include "tests/engine/test_mp3.h"
 
@@ -84,25 +86,27 @@ float peak(const ensemble::Audio& a) {
     return p;
 }
 
-std::string outcome(const Bytes& bytes) {
-    try {
-        ensemble::decodeMp3(bytes);
-        return "ok";
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
+// The song the damage goes into: a second of 44.1 kHz stereo at 128 kbit/s.
+Bytes cleanSong(const TempDir& dir) {
+    return encodeMp3(dir, {44100, 2, 44100, 128, false, ""});
 }
 
-const std::string kInvalid = "MP3 invalido o danado.";
-const std::string kFormatChange = "El MP3 cambia de formato; conviertelo a WAV.";
+// The audio decoded from `bytes`; nothing, and a failure of the test, when
+// the decoder refuses them.
+std::optional<ensemble::Audio> decodedOrFailure(const Bytes& bytes) {
+    try {
+        return ensemble::decodeMp3(bytes);
+    } catch (const std::runtime_error& e) {
+        ADD_FAILURE() << "refused: " << e.what();
+        return std::nullopt;
+    }
+}
 
 } // namespace
 
 TEST(Mp3Resync, FramesAfterADamagedStretchAreKept) {
     TempDir dir;
-    const std::string clean = dir.file("toma.mp3");
-    makeMp3(dir, clean, {44100, 2, 44100, 128, false, ""});
-    const Bytes whole = readBytes(clean);
+    const Bytes whole = cleanSong(dir);
 
     for (const Damage& c : damageCases(whole.size())) {
         SCOPED_TRACE(std::string(c.where) + " " + std::to_string(c.junk));
@@ -147,9 +151,7 @@ TEST(Mp3Resync, FramesAfterADamagedStretchAreKept) {
 // song comes out of the junk, whatever false frame headers it holds.
 TEST(Mp3Resync, RandomJunkNeverBecomesAudio) {
     TempDir dir;
-    const std::string clean = dir.file("toma.mp3");
-    makeMp3(dir, clean, {44100, 2, 44100, 128, false, ""});
-    const Bytes whole = readBytes(clean);
+    const Bytes whole = cleanSong(dir);
     const ensemble::Audio ref = ensemble::decodeMp3(whole);
     ASSERT_EQ(ref.frames(), 44100u);
     const float loudest = peak(ref);
@@ -161,13 +163,10 @@ TEST(Mp3Resync, RandomJunkNeverBecomesAudio) {
             for (unsigned seed = 1; seed <= 8; ++seed) {
                 SCOPED_TRACE(std::string(where) + " " + std::to_string(junk) + " seed " + std::to_string(seed));
                 const Bytes damaged = withJunk(whole, at, randomBytes(junk, seed));
-                ensemble::Audio a;
-                try {
-                    a = ensemble::decodeMp3(damaged);
-                } catch (const std::runtime_error& e) {
-                    ADD_FAILURE() << "refused: " << e.what();
+                const std::optional<ensemble::Audio> decoded = decodedOrFailure(damaged);
+                if (!decoded)
                     continue;
-                }
+                const ensemble::Audio& a = *decoded;
                 EXPECT_EQ(a.sampleRate, 44100u);
                 // Nothing louder than the song (a step of 16 bits aside), and
                 // nothing longer: the junk adds no audio.
@@ -208,7 +207,7 @@ TEST(Mp3Resync, RandomBytesAloneAreNoMp3) {
     noises.push_back({4000000, 23});
     for (const Noise& n : noises) {
         SCOPED_TRACE("noise " + std::to_string(n.size) + " seed " + std::to_string(n.seed));
-        EXPECT_EQ(outcome(randomBytes(n.size, n.seed)), kInvalid);
+        EXPECT_EQ(mp3Outcome(randomBytes(n.size, n.seed)), kMp3Invalid);
     }
 }
 
@@ -216,20 +215,15 @@ TEST(Mp3Resync, RandomBytesAloneAreNoMp3) {
 // junk's false headers of other formats no reason to refuse it.
 TEST(Mp3Resync, ShortClipFollowedByJunkIsImported) {
     TempDir dir;
-    const std::string path = dir.file("clip.mp3");
-    makeMp3(dir, path, {44100, 1, 6615, 64, false, ""});
-    const Bytes clip = readBytes(path);
+    const Bytes clip = encodeMp3(dir, {44100, 1, 6615, 64, false, ""});
     const ensemble::Audio ref = ensemble::decodeMp3(clip);
     ASSERT_EQ(ref.frames(), 6615u);
     for (unsigned seed = 1; seed <= 16; ++seed) {
         SCOPED_TRACE(seed);
-        ensemble::Audio a;
-        try {
-            a = ensemble::decodeMp3(cat(clip, randomBytes(20000, seed)));
-        } catch (const std::runtime_error& e) {
-            ADD_FAILURE() << "refused: " << e.what();
+        const std::optional<ensemble::Audio> decoded = decodedOrFailure(cat(clip, randomBytes(20000, seed)));
+        if (!decoded)
             continue;
-        }
+        const ensemble::Audio& a = *decoded;
         EXPECT_EQ(a.sampleRate, 44100u);
         ASSERT_LE(a.frames(), ref.frames());
         EXPECT_GE(a.frames(), ref.frames() - 1152);
@@ -241,11 +235,7 @@ TEST(Mp3Resync, ShortClipFollowedByJunkIsImported) {
 // short it is, also with a damaged stretch between the two.
 TEST(Mp3Resync, JoinedStreamOfAnotherFormatIsRefusedHoweverShort) {
     TempDir dir;
-    auto encode = [&](const Mp3Recipe& r) {
-        const std::string path = dir.file("take.mp3");
-        makeMp3(dir, path, r);
-        return readBytes(path);
-    };
+    auto encode = [&](const Mp3Recipe& r) { return encodeMp3(dir, r); };
     const Bytes song = encode({44100, 2, 44100 * 2, 128, false, ""});
     struct Joined {
         const char* name;
@@ -260,7 +250,7 @@ TEST(Mp3Resync, JoinedStreamOfAnotherFormatIsRefusedHoweverShort) {
     for (const Joined& j : joined) {
         for (size_t junk : {size_t{0}, size_t{1100}, size_t{65536}}) {
             SCOPED_TRACE(std::string(j.name) + ", junk " + std::to_string(junk));
-            EXPECT_EQ(outcome(cat(cat(song, randomBytes(junk, 5)), j.file)), kFormatChange);
+            EXPECT_EQ(mp3Outcome(cat(cat(song, randomBytes(junk, 5)), j.file)), kMp3FormatChange);
         }
     }
 }
@@ -269,9 +259,7 @@ TEST(Mp3Resync, JoinedStreamOfAnotherFormatIsRefusedHoweverShort) {
 // host's log must stay clean whatever the file holds.
 TEST(Mp3Resync, DecodingWritesNothingToStderr) {
     TempDir dir;
-    const std::string clean = dir.file("toma.mp3");
-    makeMp3(dir, clean, {44100, 2, 44100, 128, false, ""});
-    const Bytes whole = readBytes(clean);
+    const Bytes whole = cleanSong(dir);
 
     const std::string log = dir.file("stderr.txt");
     std::fflush(stderr);
@@ -281,8 +269,8 @@ TEST(Mp3Resync, DecodingWritesNothingToStderr) {
     ASSERT_NE(sink, nullptr);
     dup2(fileno(sink), 2);
     for (unsigned seed = 1; seed <= 8; ++seed) {
-        outcome(withJunk(whole, whole.size() / 2, randomBytes(size_t{1} << 20, seed)));
-        outcome(randomBytes(size_t{1} << 20, seed));
+        mp3Outcome(withJunk(whole, whole.size() / 2, randomBytes(size_t{1} << 20, seed)));
+        mp3Outcome(randomBytes(size_t{1} << 20, seed));
     }
     std::fflush(stderr);
     dup2(saved, 2);
@@ -298,9 +286,7 @@ TEST(Mp3Resync, DecodingWritesNothingToStderr) {
 // frames after it.
 TEST(Mp3Resync, FalseFrameEndingWhereTheSongGoesOnFeedsNothing) {
     TempDir dir;
-    const std::string clean = dir.file("toma.mp3");
-    makeMp3(dir, clean, {44100, 2, 44100, 128, false, ""});
-    const Bytes whole = readBytes(clean);
+    const Bytes whole = cleanSong(dir);
     const ensemble::Audio ref = ensemble::decodeMp3(whole);
     const float loudest = peak(ref);
 

@@ -402,11 +402,7 @@ TEST(PinnedResults, WavEncodingsAndChunkLayouts) {
 
 TEST(PinnedResults, Mp3Files) {
     TempDir dir;
-    auto encode = [&](const Mp3Recipe& r) {
-        const std::string path = dir.file("take.mp3");
-        makeMp3(dir, path, r);
-        return readBytes(path);
-    };
+    auto encode = [&](const Mp3Recipe& r) { return encodeMp3(dir, r); };
     struct Row {
         std::string name;
         Bytes file;

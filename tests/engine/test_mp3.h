@@ -46,4 +46,11 @@ inline void makeMp3(const TempDir& dir, const std::string& mp3Path, const Mp3Rec
     std::filesystem::remove(raw);
 }
 
+// The bytes of an MP3 made by makeMp3 from `recipe` (in a file of `dir`).
+inline Bytes encodeMp3(const TempDir& dir, const Mp3Recipe& recipe) {
+    const std::string path = dir.file("take.mp3");
+    makeMp3(dir, path, recipe);
+    return readBytes(path);
+}
+
 } // namespace hztest

@@ -5,14 +5,12 @@
 // does not exist. Each case runs in a child process, so a crash or a write
 // out of bounds that brings the module down fails the case instead of the
 // whole program.
+#include "child_checks.h"
 #include "clap_instance.h"
 #include "halvorn_driver.h"
 #include "module_under_test.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 using namespace hzhost;
 
@@ -27,11 +25,7 @@ struct HostileCase {
 // says what went wrong on stderr and exits 1.
 [[noreturn]] void sendUnknownId(const HostileCase& c)
 {
-    bool ok = true;
-    const auto fail = [&ok](const char* what) {
-        std::fprintf(stderr, "%s\n", what);
-        ok = false;
-    };
+    ChildChecks child;
 
     TestHost host;
     ClapInstance plugin(clapModuleUnderTest(), host);
@@ -43,30 +37,29 @@ struct HostileCase {
     const OutputEvents out = c.viaFlush ? plugin.flushParams(in) : plugin.process(64, in).events;
 
     if (plugin.paramValue(kHzTempo) != 91 || plugin.paramValue(kHzPitch) != 3)
-        fail("the known parameters around the unknown id were not applied");
+        child.fail("the known parameters around the unknown id were not applied");
     for (const ParamChange& change : out.paramValues())
         if (change.id == c.id)
-            fail("the host was told about the unknown id");
+            child.fail("the host was told about the unknown id");
 
     const auto* params = plugin.extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
     double value = 0.0;
     char text[64] = {};
     clap_param_info_t info{};
     if (params->get_value(plugin.plugin(), c.id, &value))
-        fail("get_value answered for the unknown id");
+        child.fail("get_value answered for the unknown id");
     if (params->get_info(plugin.plugin(), c.id, &info))
-        fail("get_info answered for an index past the last parameter");
+        child.fail("get_info answered for an index past the last parameter");
     if (params->value_to_text(plugin.plugin(), c.id, 0.5, text, sizeof text))
-        fail("value_to_text answered for the unknown id");
+        child.fail("value_to_text answered for the unknown id");
     if (params->text_to_value(plugin.plugin(), c.id, "0.5", &value))
-        fail("text_to_value answered for the unknown id");
+        child.fail("text_to_value answered for the unknown id");
 
     // Processing goes on normally afterwards.
     if (!c.viaFlush && plugin.process(256).frames() != 256)
-        fail("the next block failed");
+        child.fail("the next block failed");
 
-    std::fflush(stderr);
-    std::_Exit(ok ? 0 : 1);
+    child.exit();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // parameters: the plug-in runs all but its audio loop there, so the changes
 // it made itself reach the host in that very call, at frame 0, and the call
 // succeeds even without audio buffers.
+#include "child_checks.h"
 #include "clap_instance.h"
 #include "halvorn_driver.h"
 #include "module_under_test.h"
@@ -13,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -38,11 +37,7 @@ enum class NoBuffers { NullData32, NullChannels, NoOutputBus };
 // child with a signal instead.
 [[noreturn]] void flushWithout(NoBuffers kind)
 {
-    bool ok = true;
-    const auto fail = [&ok](const char* what) {
-        std::fprintf(stderr, "%s\n", what);
-        ok = false;
-    };
+    ChildChecks child;
 
     TestHost host;
     ClapInstance plugin(clapModuleUnderTest(), host);
@@ -66,20 +61,19 @@ enum class NoBuffers { NullData32, NullChannels, NoOutputBus };
     proc.in_events = in.list();
     proc.out_events = out.list();
     if (plugin.plugin()->process(plugin.plugin(), &proc) == CLAP_PROCESS_ERROR)
-        fail("the call without frames returned an error");
+        child.fail("the call without frames returned an error");
 
     if (plugin.paramValue(kHzTempo) != 91)
-        fail("the host's parameter event was not applied");
+        child.fail("the host's parameter event was not applied");
     if (out.valuesOf(kHzPlay) != std::vector<double>{0.0})
-        fail("the stop the plug-in made itself did not reach the host");
+        child.fail("the stop the plug-in made itself did not reach the host");
     for (const ClapEventStorage& e : out.events())
         if (e.header.time != 0)
-            fail("an event outside the empty block");
+            child.fail("an event outside the empty block");
     if (plugin.process(256).frames() != 256)
-        fail("the next block failed");
+        child.fail("the next block failed");
 
-    std::fflush(stderr);
-    std::_Exit(ok ? 0 : 1);
+    child.exit();
 }
 
 } // namespace

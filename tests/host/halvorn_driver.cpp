@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "halvorn_driver.h"
 
+#include "vst3_component.h"
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -39,26 +41,56 @@ HzInfo parseInfoLine(const std::string& line)
     return info;
 }
 
-DpfStateBlob savedState(ClapInstance& plugin)
-{
-    return DpfStateBlob::parse(plugin.saveState());
-}
+namespace {
 
-HzInfo readInfo(ClapInstance& plugin)
+HzInfo infoIn(const DpfStateBlob& saved)
 {
-    const DpfStateBlob blob = savedState(plugin);
-    const std::string* info = blob.findState("info");
+    const std::string* info = saved.findState("info");
     if (info == nullptr)
         throw std::runtime_error("saved state has no info");
     return parseInfoLine(*info);
 }
 
-void setState(ClapInstance& plugin, const std::string& key, const std::string& value)
+// CLAP instance and VST3 component alike.
+template <class Plugin>
+void loadOneState(Plugin& plugin, const std::string& key, const std::string& value)
 {
     DpfStateBlob blob;
     blob.state(key, value);
     if (!plugin.loadState(blob.serialize()))
         throw std::runtime_error("state load refused for key " + key);
+}
+
+} // namespace
+
+DpfStateBlob savedState(ClapInstance& plugin)
+{
+    return DpfStateBlob::parse(plugin.saveState());
+}
+
+DpfStateBlob savedState(Vst3Component& component)
+{
+    return DpfStateBlob::parse(component.saveState());
+}
+
+HzInfo readInfo(ClapInstance& plugin)
+{
+    return infoIn(savedState(plugin));
+}
+
+HzInfo readInfo(Vst3Component& component)
+{
+    return infoIn(savedState(component));
+}
+
+void setState(ClapInstance& plugin, const std::string& key, const std::string& value)
+{
+    loadOneState(plugin, key, value);
+}
+
+void setState(Vst3Component& component, const std::string& key, const std::string& value)
+{
+    loadOneState(component, key, value);
 }
 
 OutputEvents setParams(ClapInstance& plugin, const std::vector<std::pair<clap_id, double>>& values)

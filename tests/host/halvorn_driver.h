@@ -13,6 +13,8 @@
 
 namespace hzhost {
 
+class Vst3Component;
+
 enum HzParam : clap_id {
     kHzStart = 0, kHzEnd, kHzSourceBpm, kHzTempo, kHzPitch, kHzSlices, kHzMode, kHzVariation, kHzSeed,
     kHzFade, kHzLength, kHzReverse, kHzTone, kHzOutput, kHzPlay, kHzLoop, kHzGate, kHzBypass,
@@ -38,12 +40,16 @@ struct HzInfo {
 // Parses an info line; throws std::runtime_error on a malformed one.
 HzInfo parseInfoLine(const std::string& line);
 
-// The plug-in's full state as the host would save it, parsed.
+// The plug-in's full state as the host would save it, parsed; from a CLAP
+// instance or a VST3 component alike.
 DpfStateBlob savedState(ClapInstance& plugin);
+DpfStateBlob savedState(Vst3Component& component);
 HzInfo readInfo(ClapInstance& plugin);
+HzInfo readInfo(Vst3Component& component);
 
 // Sets one named state the way a host can: by loading a blob holding only it.
 void setState(ClapInstance& plugin, const std::string& key, const std::string& value);
+void setState(Vst3Component& component, const std::string& key, const std::string& value);
 
 // Sets input parameters through host events: in a process block when the
 // plug-in is active, else through params.flush. Returns what the plug-in

@@ -21,25 +21,16 @@ using namespace hzhost;
 
 namespace {
 
-HzInfo infoOf(Vst3Component& component)
-{
-    const DpfStateBlob blob = DpfStateBlob::parse(component.saveState());
-    const std::string* info = blob.findState("info");
-    if (info == nullptr)
-        throw std::runtime_error("saved state has no info");
-    return parseInfoLine(*info);
-}
-
 // No processing runs here, so the status is read from the saved info line.
 // A restore may pass through "cancelled" (the parameters after the song
 // cancel the work in hand) before its load lands.
 int waitForLoad(Vst3Component& component)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = infoOf(component).status;
+    int status = readInfo(component).status;
     while (status != kHzReady && status != kHzError && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        status = infoOf(component).status;
+        status = readInfo(component).status;
     }
     return status;
 }
@@ -74,7 +65,7 @@ TEST_P(Vst3State, StateSurvivesHostStreamsThatMoveAFewBytesPerCall)
     DpfStateBlob setup;
     setup.state("source", song).parameter("tempo", "91").parameter("pitch", "3");
     ASSERT_TRUE(a.loadState(setup.serialize()));
-    ASSERT_EQ(waitForLoad(a), kHzReady) << infoOf(a).raw;
+    ASSERT_EQ(waitForLoad(a), kHzReady) << readInfo(a).raw;
 
     const std::string whole = a.saveState();
     ASSERT_GT(whole.size(), 1000u) << "the wave text should make the state span many stream calls";
@@ -91,7 +82,7 @@ TEST_P(Vst3State, StateSurvivesHostStreamsThatMoveAFewBytesPerCall)
     EXPECT_EQ(*restored.findParameter("tempo"), "91");
     EXPECT_EQ(*restored.findParameter("pitch"), "3");
 
-    ASSERT_EQ(waitForLoad(b), kHzReady) << infoOf(b).raw;
+    ASSERT_EQ(waitForLoad(b), kHzReady) << readInfo(b).raw;
     EXPECT_TRUE(b.saveState() == whole) << "the restored component saves a different state";
 }
 
