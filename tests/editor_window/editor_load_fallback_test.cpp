@@ -5,12 +5,10 @@
 // else kdialog); with neither installed, DPF's built-in dialog, which lists
 // accented names as they are written; and when even that cannot open, the
 // status line says so. Every click opens a dialog again. Checked on the
-// plug-in, the files and the windows.
+// plug-in, the files and the windows, through both modules.
 #include "desktop_portal.h"
 #include "dialog_buttons.h"
-#include "editor_driver.h"
-#include "halvorn_driver.h"
-#include "module_under_test.h"
+#include "hosted_editor.h"
 #include "screen_image.h"
 #include "test_song.h"
 #include "x11_display.h"
@@ -27,7 +25,6 @@
 #include <vector>
 
 using namespace hzhost;
-using hzwin::EditorDriver;
 using namespace hzwin;
 
 namespace fs = std::filesystem;
@@ -84,7 +81,7 @@ std::vector<uint32_t> selectedRow(const ScreenImage& image, int& width, int& row
     return row;
 }
 
-class EditorLoadFallback : public ::testing::Test {
+class EditorLoadFallback : public ::testing::TestWithParam<Module> {
 protected:
     static void SetUpTestSuite() { bus = std::make_unique<DesktopPortal>(DesktopPortal::kBusOnly); }
     static void TearDownTestSuite() { bus.reset(); }
@@ -99,14 +96,13 @@ protected:
         fs::current_path(dir.path());
         fs::create_directory(folder);
         writeTestSong(song, 3.0, 48000, 120.0);
-        plugin.activate(48000.0, 256);
+        plugin = HostedEditor::create(GetParam());
         openEditor();
     }
 
     void TearDown() override
     {
-        driver.reset();
-        editor.reset();
+        plugin.reset();
         if (portal > 0)
             bus->stopService(portal, kPortalBusName);
         fs::current_path(savedFolder);
@@ -114,11 +110,8 @@ protected:
 
     void openEditor()
     {
-        driver.reset();
-        editor.reset();
-        editor = std::make_unique<EditorSession>(plugin);
-        driver = std::make_unique<EditorDriver>(*editor, plugin);
-        driver->run(200);
+        plugin->openEditor();
+        plugin->run(200);
     }
 
     // From now on the editor's clicks find programs only in a folder of our
@@ -141,28 +134,23 @@ protected:
     {
         if (!clickPath.empty())
             setenv("PATH", clickPath.c_str(), 1);
-        driver->click(kLoadButton.x, kLoadButton.y);
+        plugin->click(kLoadButton);
         setenv("PATH", savedPath.c_str(), 1);
     }
 
     unsigned long openLoadDialog(int timeoutMs = 15000)
     {
         clickLoad();
-        return driver->waitForDialog(kLoadTitle, timeoutMs);
+        return plugin->waitForDialog(kLoadTitle, timeoutMs);
     }
 
-    std::string source()
-    {
-        const DpfStateBlob saved = savedState(plugin);
-        const std::string* value = saved.findState("source");
-        return value != nullptr ? *value : std::string();
-    }
+    std::string source() { return plugin->state("source"); }
 
     // Waits until `song` is the plug-in's loaded song.
     ::testing::AssertionResult loaded(const std::string& path)
     {
-        if (!driver->runUntil([&] { return driver->status() == kHzReady && source() == path; }))
-            return ::testing::AssertionFailure() << "source \"" << source() << "\", " << readInfo(plugin).message;
+        if (!plugin->runUntil([&] { return plugin->status() == kHzReady && source() == path; }))
+            return ::testing::AssertionFailure() << "source \"" << source() << "\", " << plugin->info().message;
         return ::testing::AssertionSuccess();
     }
 
@@ -170,7 +158,7 @@ protected:
     void pressKey(unsigned long dialog, const std::string& key)
     {
         ASSERT_EQ(std::system(("xdotool key --window " + std::to_string(dialog) + " " + key).c_str()), 0);
-        driver->run(100);
+        plugin->run(100);
     }
 
     // The built-in dialog's selected row once the dialog has taken every key
@@ -180,7 +168,7 @@ protected:
     {
         std::vector<uint32_t> row;
         ScreenImage last;
-        driver->runUntil(
+        plugin->runUntil(
             [&] {
                 const ScreenImage now = captureWindow(X11Display::shared().display(), dialog);
                 const bool same = now.pixels == last.pixels;
@@ -188,7 +176,7 @@ protected:
                 row = selectedRow(now, width, top);
                 if (!same || row.empty() || top == notAt)
                     return false;
-                driver->run(300);
+                plugin->run(300);
                 return captureWindow(X11Display::shared().display(), dialog).pixels == now.pixels;
             },
             15000);
@@ -197,11 +185,11 @@ protected:
 
     std::vector<uint32_t> statusPixels()
     {
-        const ScreenImage image = editor->capture();
+        const ScreenImage image = plugin->capture();
         std::vector<uint32_t> pixels;
         for (const auto& rows : {std::make_pair(kStatusTop, kStatusBottom), std::make_pair(kFooterTop, kFooterBottom)})
-            for (int y = driver->py(rows.first); y < driver->py(rows.second); ++y)
-                for (int x = driver->px(kStatusLeft); x < driver->px(kStatusRight); ++x)
+            for (int y = plugin->py(rows.first); y < plugin->py(rows.second); ++y)
+                for (int x = plugin->px(kStatusLeft); x < plugin->px(kStatusRight); ++x)
                     pixels.push_back(image.pixel(x, y));
         return pixels;
     }
@@ -214,15 +202,12 @@ protected:
     TempDir dir;
     std::string folder = dir.file("Música");
     std::string song = dir.file("Música/canción ñandú ¿sí? ¡ya! 100% #1.wav");
-    TestHost host;
-    ClapInstance plugin{clapModuleUnderTest(), host};
-    std::unique_ptr<EditorSession> editor;
-    std::unique_ptr<EditorDriver> driver;
+    std::unique_ptr<HostedEditor> plugin;
 };
 
 std::unique_ptr<DesktopPortal> EditorLoadFallback::bus;
 
-TEST_F(EditorLoadFallback, ZenityOpensTheSongWhereNoPortalCanShowADialog)
+TEST_P(EditorLoadFallback, ZenityOpensTheSongWhereNoPortalCanShowADialog)
 {
     ASSERT_EQ(std::system("command -v zenity >/dev/null"), 0) << "zenity is not installed";
     const std::string noBackEnds = dir.file("no-back-ends");
@@ -251,23 +236,23 @@ TEST_F(EditorLoadFallback, ZenityOpensTheSongWhereNoPortalCanShowADialog)
         unsigned long dialog = openLoadDialog();
         ASSERT_NE(dialog, 0u) << "no load dialog appeared";
         ASSERT_TRUE(cancelDialog(dialog));
-        EXPECT_TRUE(driver->waitForDialogToClose(kLoadTitle));
+        EXPECT_TRUE(plugin->waitForDialogToClose(kLoadTitle));
 
         dialog = openLoadDialog();
         ASSERT_NE(dialog, 0u) << "no load dialog appeared the second time";
         ASSERT_TRUE(typePathIntoDialog(dialog, kLoadTitle, song, true));
-        EXPECT_TRUE(driver->waitForDialogToClose(kLoadTitle));
+        EXPECT_TRUE(plugin->waitForDialogToClose(kLoadTitle));
         EXPECT_TRUE(loaded(song));
 
         if (portal > 0)
             bus->stopService(portal, kPortalBusName);
         portal = 0;
-        setState(plugin, "source", dir.file("otra"));
-        driver->run(300);
+        plugin->setState("source", dir.file("otra"));
+        plugin->run(300);
     }
 }
 
-TEST_F(EditorLoadFallback, KdialogWhenZenityIsMissing)
+TEST_P(EditorLoadFallback, KdialogWhenZenityIsMissing)
 {
     // A stand-in for kdialog that records its arguments and answers with
     // the song.
@@ -280,7 +265,7 @@ TEST_F(EditorLoadFallback, KdialogWhenZenityIsMissing)
                                        "/\n*.wav *.WAV *.mp3 *.MP3|Canciones WAV y MP3\n*|Todos los archivos\n");
 }
 
-TEST_F(EditorLoadFallback, TheBuiltInDialogListsAccentedNamesAsWritten)
+TEST_P(EditorLoadFallback, TheBuiltInDialogListsAccentedNamesAsWritten)
 {
     // Beside the song, a name that differs from it only in its accents.
     const std::string plain = dir.file("Música/cancion nandu ¿si? ¡ya! 100% #1.wav");
@@ -331,11 +316,11 @@ TEST_F(EditorLoadFallback, TheBuiltInDialogListsAccentedNamesAsWritten)
     // The selected song, the one with the accents (it sorts after the plain
     // name), is chosen.
     pressKey(dialog, "Return");
-    EXPECT_TRUE(driver->waitForDialogToClose(kLoadTitle));
+    EXPECT_TRUE(plugin->waitForDialogToClose(kLoadTitle));
     EXPECT_TRUE(loaded(song));
 }
 
-TEST_F(EditorLoadFallback, TheBuiltInDialogStaysOpenWhenThePortalRefuses)
+TEST_P(EditorLoadFallback, TheBuiltInDialogStaysOpenWhenThePortalRefuses)
 {
     portal = bus->startService({HZ_FAKE_FILE_CHOOSER_PATH, dir.file("portal.log"), "error:org.freedesktop.DBus.Error.Failed"},
                                kPortalBusName);
@@ -345,14 +330,14 @@ TEST_F(EditorLoadFallback, TheBuiltInDialogStaysOpenWhenThePortalRefuses)
 
     const unsigned long dialog = openLoadDialog();
     ASSERT_NE(dialog, 0u) << "the built-in dialog did not appear";
-    driver->run(1000);
+    plugin->run(1000);
     EXPECT_TRUE(windowExists(kLoadTitle)) << "the built-in dialog closed by itself";
     pressKey(dialog, "Escape");
-    EXPECT_TRUE(driver->waitForDialogToClose(kLoadTitle));
+    EXPECT_TRUE(plugin->waitForDialogToClose(kLoadTitle));
     EXPECT_EQ(source(), "");
 }
 
-TEST_F(EditorLoadFallback, WithoutAnyDialogTheStatusLineSaysSo)
+TEST_P(EditorLoadFallback, WithoutAnyDialogTheStatusLineSaysSo)
 {
     offerOnlyProgram("", "");
     // Not even the built-in dialog can open: it finds no display.
@@ -362,9 +347,12 @@ TEST_F(EditorLoadFallback, WithoutAnyDialogTheStatusLineSaysSo)
     clickLoad();
     setenv("DISPLAY", display.c_str(), 1);
 
-    EXPECT_EQ(driver->waitForDialog(kLoadTitle, 1500), 0u) << "a dialog appeared";
+    EXPECT_EQ(plugin->waitForDialog(kLoadTitle, 1500), 0u) << "a dialog appeared";
     EXPECT_NE(statusPixels(), before) << "the status line did not change";
     EXPECT_EQ(source(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Modules, EditorLoadFallback, ::testing::Values(Module::Clap, Module::Vst3),
+                         [](const ::testing::TestParamInfo<Module>& tried) { return moduleName(tried.param); });
 
 } // namespace

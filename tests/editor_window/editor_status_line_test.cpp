@@ -4,12 +4,12 @@
 // first, and the line shows it again instead of the text the editor set
 // itself when the operation started. Checked on the pixels of the footer,
 // which repeats the status text, against those of the plug-in's first
-// report, with a stand-in portal choosing the files.
+// report, with a stand-in portal choosing the files. Through both modules:
+// the VST3 editor reaches the plug-in through messages and applies its
+// parameter edits at once.
 #include "desktop_portal.h"
 #include "dialog_buttons.h"
-#include "editor_driver.h"
-#include "halvorn_driver.h"
-#include "module_under_test.h"
+#include "hosted_editor.h"
 #include "non_regular_files.h"
 #include "platform/file_uri.h"
 #include "test_song.h"
@@ -24,7 +24,6 @@
 #include <vector>
 
 using namespace hzhost;
-using hzwin::EditorDriver;
 using namespace hzwin;
 
 namespace fs = std::filesystem;
@@ -38,7 +37,7 @@ constexpr Point kOtherVariantButton{670.0f, 488.0f};
 // colour may follow a new status a tick before its text does.
 constexpr float kFooterLeft = 45.0f, kFooterRight = 1035.0f, kFooterTop = 786.0f, kFooterBottom = 804.0f;
 
-class EditorStatusLine : public ::testing::Test {
+class EditorStatusLine : public ::testing::TestWithParam<Module> {
 protected:
     static void SetUpTestSuite() { bus = std::make_unique<hzwin::DesktopPortal>(hzwin::DesktopPortal::kBusOnly); }
     static void TearDownTestSuite() { bus.reset(); }
@@ -46,13 +45,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(bus->ready()) << bus->error();
-        plugin.activate(48000.0, 256);
+        plugin = HostedEditor::create(GetParam());
     }
 
     void TearDown() override
     {
-        driver.reset();
-        editor.reset();
+        plugin.reset();
         if (portal > 0)
             bus->stopService(portal, kPortalBusName);
     }
@@ -66,31 +64,31 @@ protected:
             command.push_back(platform::fileUriFromAbsolutePath(file));
         portal = bus->startService(command, kPortalBusName);
         ASSERT_GT(portal, 0) << "the stand-in portal did not start";
-        editor = std::make_unique<EditorSession>(plugin);
-        driver = std::make_unique<EditorDriver>(*editor, plugin);
-        driver->run(200);
+        plugin->openEditor();
+        plugin->run(200);
     }
 
-    void click(Point button) { driver->click(button.x, button.y); }
+    void click(Point button) { plugin->click(button); }
 
     void waitFor(const std::function<bool()>& done, const char* what)
     {
-        ASSERT_TRUE(driver->runUntil(done, 60000)) << what << ": " << readInfo(plugin).message;
+        ASSERT_TRUE(plugin->runUntil(done, 60000)) << what << ": " << plugin->info().raw;
     }
 
     // The plug-in's status is `status`; a generation has also left the
     // settings clean (a changed setting alone leaves status 3 as it was).
-    bool finished(int status) const
+    bool finished(int status)
     {
-        return driver->status() == status && (status != kHzGenerated || plugin.paramValue(kHzDirty) == 0.0);
+        const HzInfo info = plugin->info();
+        return info.status == status && (status != kHzGenerated || !info.dirty);
     }
 
     std::vector<uint32_t> statusPixels()
     {
-        const ScreenImage image = editor->capture();
+        const ScreenImage image = plugin->capture();
         std::vector<uint32_t> pixels;
-        for (int y = driver->py(kFooterTop); y < driver->py(kFooterBottom); ++y)
-            for (int x = driver->px(kFooterLeft); x < driver->px(kFooterRight); ++x)
+        for (int y = plugin->py(kFooterTop); y < plugin->py(kFooterBottom); ++y)
+            for (int x = plugin->px(kFooterLeft); x < plugin->px(kFooterRight); ++x)
                 pixels.push_back(image.pixel(x, y));
         return pixels;
     }
@@ -99,7 +97,7 @@ protected:
     std::vector<uint32_t> drawnLine()
     {
         std::vector<uint32_t> line;
-        EXPECT_TRUE(driver->runUntil([&] {
+        EXPECT_TRUE(plugin->runUntil([&] {
             line = statusPixels();
             return std::adjacent_find(line.begin(), line.end(), std::not_equal_to<>()) != line.end();
         }));
@@ -112,36 +110,33 @@ protected:
     std::vector<uint32_t> lineAfter(const std::vector<uint32_t>& before)
     {
         std::vector<uint32_t> line;
-        EXPECT_TRUE(driver->runUntil([&] { return (line = statusPixels()) != before; }))
-            << "the line did not change: " << readInfo(plugin).message;
+        EXPECT_TRUE(plugin->runUntil([&] { return (line = statusPixels()) != before; }))
+            << "the line did not change: " << plugin->info().message;
         return line;
     }
 
     // Whether the line comes to show `expected` within a generous deadline.
     bool lineComesToShow(const std::vector<uint32_t>& expected)
     {
-        return driver->runUntil([&] { return statusPixels() == expected; }, 20000);
+        return plugin->runUntil([&] { return statusPixels() == expected; }, 20000);
     }
 
     bool dragOutOffersAFile()
     {
-        return driver->runUntil(
-            [&] { return editor->capture().pixel(driver->px(565.0f), driver->py(518.0f)) == kHighlightedButton; },
+        return plugin->runUntil(
+            [&] { return plugin->capture().pixel(plugin->px(565.0f), plugin->py(518.0f)) == kHighlightedButton; },
             20000);
     }
 
     static std::unique_ptr<hzwin::DesktopPortal> bus;
     pid_t portal = 0;
     TempDir dir;
-    TestHost host;
-    ClapInstance plugin{clapModuleUnderTest(), host};
-    std::unique_ptr<EditorSession> editor;
-    std::unique_ptr<EditorDriver> driver;
+    std::unique_ptr<HostedEditor> plugin;
 };
 
 std::unique_ptr<hzwin::DesktopPortal> EditorStatusLine::bus;
 
-TEST_F(EditorStatusLine, LoadsInARowEndOnTheLoadedMessage)
+TEST_P(EditorStatusLine, LoadsInARowEndOnTheLoadedMessage)
 {
     fs::create_directory(dir.file("Música"));
     const std::string songs[] = {dir.file("Música/canción ñandú 50%.wav"), dir.file("Música/año ¿otra? #2.wav"),
@@ -153,20 +148,20 @@ TEST_F(EditorStatusLine, LoadsInARowEndOnTheLoadedMessage)
     const std::vector<uint32_t> hint = drawnLine();
 
     // The message the loads end with, as the line shows it.
-    setState(plugin, "source", songs[0]);
-    waitFor([&] { return finished(kHzReady) && plugin.paramValue(kHzDuration) == seconds[0]; }, "first load");
+    plugin->setState("source", songs[0]);
+    waitFor([&] { return finished(kHzReady) && plugin->info().duration == seconds[0]; }, "first load");
     const std::vector<uint32_t> loaded = lineAfter(hint);
 
     // Through the editor's dialog, which shows "Cargando audio..." meanwhile.
     for (int i = 1; i < 3; ++i) {
         SCOPED_TRACE(songs[i]);
         click(kLoadButton);
-        waitFor([&] { return finished(kHzReady) && plugin.paramValue(kHzDuration) == seconds[i]; }, "load");
+        waitFor([&] { return finished(kHzReady) && plugin->info().duration == seconds[i]; }, "load");
         EXPECT_TRUE(lineComesToShow(loaded)) << "the line kept the editor's own loading text";
     }
 }
 
-TEST_F(EditorStatusLine, WavExportsInARowAreShownEvenWhenRefused)
+TEST_P(EditorStatusLine, WavExportsInARowAreShownEvenWhenRefused)
 {
     const std::string song = dir.file("tema uno.wav");
     const std::string first = dir.file("exportación 1.wav");
@@ -175,14 +170,14 @@ TEST_F(EditorStatusLine, WavExportsInARowAreShownEvenWhenRefused)
     writeTestSong(song, 3.0, 48000, 120.0);
     start({second, refused});
     const std::vector<uint32_t> hint = drawnLine();
-    setState(plugin, "source", song);
+    plugin->setState("source", song);
     waitFor([&] { return finished(kHzReady); }, "load");
     const std::vector<uint32_t> loaded = lineAfter(hint);
-    setState(plugin, "generate", "1");
+    plugin->setState("generate", "1");
     waitFor([&] { return finished(kHzGenerated); }, "generation");
     const std::vector<uint32_t> generated = lineAfter(loaded);
 
-    setState(plugin, "export", first);
+    plugin->setState("export", first);
     waitFor([&] { return fs::is_regular_file(first) && finished(kHzExported); }, "first export");
     const std::vector<uint32_t> exported = lineAfter(generated);
 
@@ -194,8 +189,8 @@ TEST_F(EditorStatusLine, WavExportsInARowAreShownEvenWhenRefused)
     EXPECT_TRUE(dragOutOffersAFile()) << "the second export was not taken as confirmed";
 
     // Settings changed since the generation: an export is refused.
-    setParams(plugin, {{kHzPitch, 2.0}});
-    setState(plugin, "export", dir.file("x.wav"));
+    plugin->setParam(kHzPitch, 2.0);
+    plugin->setState("export", dir.file("x.wav"));
     waitFor([&] { return finished(kHzError); }, "refusal");
     const std::vector<uint32_t> refusal = lineAfter(exported);
     // "ESCUCHAR" with the changes pending: a text of the editor's own.
@@ -203,44 +198,44 @@ TEST_F(EditorStatusLine, WavExportsInARowAreShownEvenWhenRefused)
     lineAfter(refusal);
     // The same refusal again, through the editor's dialog.
     click(kExportWavButton);
-    EXPECT_TRUE(lineComesToShow(refusal)) << "the second refusal did not show: " << readInfo(plugin).raw;
+    EXPECT_TRUE(lineComesToShow(refusal)) << "the second refusal did not show: " << plugin->info().raw;
     EXPECT_FALSE(fs::exists(refused));
 }
 
-TEST_F(EditorStatusLine, GenerationsInARowEndOnTheResultMessage)
+TEST_P(EditorStatusLine, GenerationsInARowEndOnTheResultMessage)
 {
     const std::string song = dir.file("tema dos.wav");
     writeTestSong(song, 3.0, 48000, 120.0);
     start({});
     const std::vector<uint32_t> hint = drawnLine();
-    setState(plugin, "source", song);
+    plugin->setState("source", song);
     waitFor([&] { return finished(kHzReady); }, "load");
     const std::vector<uint32_t> loaded = lineAfter(hint);
-    setState(plugin, "generate", "1");
+    plugin->setState("generate", "1");
     waitFor([&] { return finished(kHzGenerated); }, "generation");
     const std::vector<uint32_t> generated = lineAfter(loaded);
 
     // "OTRA VARIANTE" shows "Creando una alternativa nueva..." meanwhile.
-    const double seed = plugin.paramValue(kHzSeed);
+    const double seed = plugin->param("seed");
     click(kOtherVariantButton);
-    waitFor([&] { return plugin.paramValue(kHzSeed) == seed + 1 && finished(kHzGenerated); }, "other variant");
+    waitFor([&] { return plugin->param("seed") == seed + 1 && finished(kHzGenerated); }, "other variant");
     EXPECT_TRUE(lineComesToShow(generated)) << "the line kept \"Creando una alternativa nueva...\"";
 
     // A changed setting, then "CREAR 3 PROPUESTAS".
-    setParams(plugin, {{kHzPitch, 2.0}});
-    ASSERT_EQ(plugin.paramValue(kHzDirty), 1.0);
+    plugin->setParam(kHzPitch, 2.0);
+    waitFor([&] { return plugin->info().dirty; }, "changed setting");
     click(kCreateButton);
     waitFor([&] { return finished(kHzGenerated); }, "generation from the editor");
     EXPECT_TRUE(lineComesToShow(generated));
 }
 
-TEST_F(EditorStatusLine, RequestsWithoutATextOfTheirOwnShowNoOldResult)
+TEST_P(EditorStatusLine, RequestsWithoutATextOfTheirOwnShowNoOldResult)
 {
     const std::string song = dir.file("tema tres.wav");
     writeTestSong(song, 3.0, 48000, 120.0);
     start({dir.file("mientras ñ.wav")});
     const std::vector<uint32_t> hint = drawnLine();
-    setState(plugin, "source", song);
+    plugin->setState("source", song);
     waitFor([&] { return finished(kHzReady); }, "load");
     lineAfter(hint);
 
@@ -248,7 +243,7 @@ TEST_F(EditorStatusLine, RequestsWithoutATextOfTheirOwnShowNoOldResult)
     // meanwhile waits too, and the line shows what the editor shows while
     // its request runs.
     hznonregular::LeasedFile held(dir.file("retenida.wav"), "no es audio");
-    setState(plugin, "source", held.path());
+    plugin->setState("source", held.path());
     waitFor([&] { return held.awaited(); }, "held load");
 
     click(kExportWavButton);
@@ -256,8 +251,8 @@ TEST_F(EditorStatusLine, RequestsWithoutATextOfTheirOwnShowNoOldResult)
 
     // A changed setting turns the waiting request into a cancel, which has
     // its own text; then "CREAR 3 PROPUESTAS".
-    setParams(plugin, {{kHzPitch, 2.0}});
-    waitFor([&] { return driver->status() == kHzCancelled; }, "cancel");
+    plugin->setParam(kHzPitch, 2.0);
+    waitFor([&] { return plugin->status() == kHzCancelled; }, "cancel");
     lineAfter(hint);
     click(kCreateButton);
     EXPECT_TRUE(lineComesToShow(hint)) << "a generation went on showing the cancel text";
@@ -266,5 +261,8 @@ TEST_F(EditorStatusLine, RequestsWithoutATextOfTheirOwnShowNoOldResult)
     held.release();
     waitFor([&] { return finished(kHzError); }, "generation without a song");
 }
+
+INSTANTIATE_TEST_SUITE_P(Modules, EditorStatusLine, ::testing::Values(Module::Clap, Module::Vst3),
+                         [](const ::testing::TestParamInfo<Module>& tried) { return moduleName(tried.param); });
 
 } // namespace
