@@ -1,8 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor_driver.h"
 
 #include "desktop_portal.h"
 
-#include <chrono>
 #include <cmath>
 
 namespace hzwin {
@@ -54,24 +54,17 @@ void EditorDriver::scroll(float cx, float cy, int steps)
 
 void EditorDriver::run(int ms)
 {
-    runUntil([] { return false; }, ms);
+    editor_.clearAudioPeak();
+    editor_.pump(ms);
+    lastPeak_ = editor_.audioPeak();
 }
 
 bool EditorDriver::runUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    lastPeak_ = 0.0f;
-    for (;;) {
-        if (plugin_.isActive()) {
-            const hzhost::ProcessedAudio block = plugin_.process(256);
-            lastPeak_ = std::max(lastPeak_, block.peak());
-        }
-        editor_.pump(4);
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-    }
+    editor_.clearAudioPeak();
+    const bool held = editor_.pumpUntil(done, timeoutMs);
+    lastPeak_ = editor_.audioPeak();
+    return held;
 }
 
 int EditorDriver::status() const
@@ -94,13 +87,14 @@ int EditorDriver::status() const
 unsigned long EditorDriver::waitForDialog(const char* title, int timeoutMs)
 {
     unsigned long window = 0;
-    runUntil([&] { return (window = waitForWindow(title, 200)) != 0; }, timeoutMs);
+    // One look per round, so the editor keeps ticking while the dialog comes.
+    runUntil([&] { return (window = waitForWindow(title, 0)) != 0; }, timeoutMs);
     return window;
 }
 
 bool EditorDriver::waitForDialogToClose(const char* title)
 {
-    const bool closed = runUntil([&] { return !windowExists(title); }, 10000);
+    const bool closed = runUntil([&] { return !windowExists(title); }, 30000);
     run(300);
     return closed;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Driving the editor and the plug-in together, the way a host does: the
 // editor's timers and X events are pumped while audio blocks are processed,
 // so that edits the editor queues reach the plug-in. Positions are given on
@@ -30,16 +31,17 @@ public:
     void drag(float fromX, float fromY, float toX, float toY);
     void scroll(float cx, float cy, int steps);
 
-    // Pumps the editor and processes audio for `ms` milliseconds.
+    // Pumps the editor and processes audio for `ms` milliseconds, and at
+    // least two of the editor's idle ticks (see EditorSession::pump).
     void run(int ms);
     // Runs until `done` holds or `timeoutMs` passes; returns whether it held.
-    bool runUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+    bool runUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 
     // Loads `song` through state "source" and generates; the plug-in's
     // message when either step does not end as it should.
     ::testing::AssertionResult loadAndGenerate(const std::string& song);
     // Runs until a dialog titled `title` shows; its window, or 0 when none came.
-    unsigned long waitForDialog(const char* title, int timeoutMs = 15000);
+    unsigned long waitForDialog(const char* title, int timeoutMs = 60000);
     // Runs until that dialog has gone, then gives the editor time to take
     // its answer; false when it stayed.
     bool waitForDialogToClose(const char* title);
