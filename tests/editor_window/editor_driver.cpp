@@ -36,20 +36,31 @@ float EditorDriver::canvasY(int windowY) const
 
 void EditorDriver::click(float cx, float cy, int button)
 {
+    editor_.clearAudioPeak();
     editor_.click(px(cx), py(cy), button);
-    run(60);
+    settle();
 }
 
 void EditorDriver::drag(float fromX, float fromY, float toX, float toY)
 {
+    editor_.clearAudioPeak();
     editor_.drag(px(fromX), py(fromY), px(toX), py(toY));
-    run(60);
+    settle();
 }
 
 void EditorDriver::scroll(float cx, float cy, int steps)
 {
+    editor_.clearAudioPeak();
     editor_.scroll(px(cx), py(cy), steps);
-    run(60);
+    settle();
+}
+
+void EditorDriver::settle()
+{
+    // The audio of the input's own pumping counts: on a slow display most of
+    // what a press starts is processed while the editor draws its answer.
+    editor_.pump(60);
+    lastPeak_ = editor_.audioPeak();
 }
 
 void EditorDriver::run(int ms)

@@ -48,10 +48,14 @@ public:
 
     double param(hzhost::HzParam id) const { return plugin_.paramValue(id); }
     int status() const;
-    // Largest sample of the audio processed during the last run.
+    // Largest sample of the audio processed during the last run, or during
+    // the last click, drag or scroll and the pumping that follows it.
     float lastPeak() const { return lastPeak_; }
 
 private:
+    // Pumps after an input and keeps the audio's peak since the input began.
+    void settle();
+
     hzhost::EditorSession& editor_;
     hzhost::ClapInstance& plugin_;
     float lastPeak_ = 0.0f;
