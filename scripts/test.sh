@@ -14,7 +14,15 @@ ctest --test-dir build-tsan --output-on-failure -R '^(PublicationStressTest|Clap
 # Everything else: engine, plug-in object, both real modules in the test host, editor windows.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-# A test that fails is run once more: the editor-window tests drive real GTK dialogs
-# and X servers, whose timing a busy machine can upset. The first failure's output
-# stays in the log; a fault that is really there fails both times.
-ctest --test-dir build --output-on-failure -j"$jobs" --repeat until-pass:2
+# Every test runs once, and a test that fails has failed: the harness waits on
+# conditions, with deadlines a loaded machine meets.
+status=0
+ctest --test-dir build --output-on-failure -j"$jobs" -LE '^external-dialog$' || status=1
+# Except the tests that type into real dialogs of other programs (the desktop
+# portal's GTK file chooser, zenity), labelled external-dialog: one that fails is
+# run once more. Those programs take keys only once their windows are ready, which
+# nothing the test can see marks, so typing goes by fixed pauses that a busy
+# machine can outrun. The first failure's output stays in the log; a fault that
+# is really there fails both times.
+ctest --test-dir build --output-on-failure -j"$jobs" -L '^external-dialog$' --repeat until-pass:2 || status=1
+exit "$status"

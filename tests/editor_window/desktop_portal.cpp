@@ -199,15 +199,28 @@ bool DesktopPortal::nameHasOwner(const std::string& name) const
 
 namespace {
 
+// Whether the window titled `title` goes within `timeoutMs`.
+bool windowGoes(const std::string& title, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (windowExists(title)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
 // The entry's completion popup may take a Return; press again while the
-// dialog is still there.
+// dialog is still there. A loaded machine may take seconds to close it.
 bool pressReturnUntilClosed(unsigned long window, const std::string& title)
 {
     const std::string focus = "xdotool windowfocus --sync " + std::to_string(window);
     for (int attempt = 0; attempt < 4 && windowExists(title); ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         run(focus + " && xdotool key Return");
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        if (windowGoes(title, 5000))
+            return true;
     }
     return !windowExists(title);
 }

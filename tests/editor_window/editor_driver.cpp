@@ -1,8 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor_driver.h"
 
 #include "desktop_portal.h"
 
-#include <chrono>
 #include <cmath>
 
 namespace hzwin {
@@ -36,42 +36,46 @@ float EditorDriver::canvasY(int windowY) const
 
 void EditorDriver::click(float cx, float cy, int button)
 {
+    editor_.clearAudioPeak();
     editor_.click(px(cx), py(cy), button);
-    run(60);
+    settle();
 }
 
 void EditorDriver::drag(float fromX, float fromY, float toX, float toY)
 {
+    editor_.clearAudioPeak();
     editor_.drag(px(fromX), py(fromY), px(toX), py(toY));
-    run(60);
+    settle();
 }
 
 void EditorDriver::scroll(float cx, float cy, int steps)
 {
+    editor_.clearAudioPeak();
     editor_.scroll(px(cx), py(cy), steps);
-    run(60);
+    settle();
+}
+
+void EditorDriver::settle()
+{
+    // The audio of the input's own pumping counts: on a slow display most of
+    // what a press starts is processed while the editor draws its answer.
+    editor_.pump(60);
+    lastPeak_ = editor_.audioPeak();
 }
 
 void EditorDriver::run(int ms)
 {
-    runUntil([] { return false; }, ms);
+    editor_.clearAudioPeak();
+    editor_.pump(ms);
+    lastPeak_ = editor_.audioPeak();
 }
 
 bool EditorDriver::runUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    lastPeak_ = 0.0f;
-    for (;;) {
-        if (plugin_.isActive()) {
-            const hzhost::ProcessedAudio block = plugin_.process(256);
-            lastPeak_ = std::max(lastPeak_, block.peak());
-        }
-        editor_.pump(4);
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-    }
+    editor_.clearAudioPeak();
+    const bool held = editor_.pumpUntil(done, timeoutMs);
+    lastPeak_ = editor_.audioPeak();
+    return held;
 }
 
 int EditorDriver::status() const
@@ -94,13 +98,14 @@ int EditorDriver::status() const
 unsigned long EditorDriver::waitForDialog(const char* title, int timeoutMs)
 {
     unsigned long window = 0;
-    runUntil([&] { return (window = waitForWindow(title, 200)) != 0; }, timeoutMs);
+    // One look per round, so the editor keeps ticking while the dialog comes.
+    runUntil([&] { return (window = waitForWindow(title, 0)) != 0; }, timeoutMs);
     return window;
 }
 
 bool EditorDriver::waitForDialogToClose(const char* title)
 {
-    const bool closed = runUntil([&] { return !windowExists(title); }, 10000);
+    const bool closed = runUntil([&] { return !windowExists(title); }, 30000);
     run(300);
     return closed;
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace hzhost;
@@ -59,7 +60,7 @@ TEST_F(EditorMainRoad, FromSelectionToPads)
     const int fromX = driver.px(40.0f + 1000.0f * 6.0f / 12.0f);
     const int toX = driver.px(40.0f + 1000.0f * 2.0f / 12.0f);
     driver.drag(driver.canvasX(fromX), 222.0f, driver.canvasX(toX), 222.0f);
-    ASSERT_TRUE(driver.runUntil([&] { return std::fabs(driver.param(kHzStart) - waveformSeconds(driver, toX)) < 1e-3; }, 2000))
+    ASSERT_TRUE(driver.runUntil([&] { return std::fabs(driver.param(kHzStart) - waveformSeconds(driver, toX)) < 1e-3; }, 20000))
         << "start " << driver.param(kHzStart);
     EXPECT_NEAR(driver.param(kHzEnd), waveformSeconds(driver, fromX), 1e-3);
     EXPECT_NEAR(driver.param(kHzStart), 2.0, 0.05);
@@ -70,7 +71,7 @@ TEST_F(EditorMainRoad, FromSelectionToPads)
     const int upY = knobY - 31;
     driver.drag(410.0f, driver.canvasY(knobY), 410.0f, driver.canvasY(upY));
     const double expectedTempo = 100.0 + (double(driver.canvasY(knobY)) - double(driver.canvasY(upY))) * 0.5;
-    ASSERT_TRUE(driver.runUntil([&] { return std::fabs(driver.param(kHzTempo) - expectedTempo) < 0.01; }, 2000))
+    ASSERT_TRUE(driver.runUntil([&] { return std::fabs(driver.param(kHzTempo) - expectedTempo) < 0.01; }, 20000))
         << "tempo " << driver.param(kHzTempo);
 
     // Estimate the tempo; the result lands in source_bpm.
@@ -78,7 +79,7 @@ TEST_F(EditorMainRoad, FromSelectionToPads)
     ASSERT_TRUE(driver.runUntil([&] { return readInfo(plugin).analysisCount == 1; }));
     const HzInfo analysed = readInfo(plugin);
     ASSERT_TRUE(analysed.analysisOk) << analysed.message;
-    ASSERT_TRUE(driver.runUntil([&] { return std::fabs(driver.param(kHzSourceBpm) - analysed.sourceBpm) < 0.01; }, 2000));
+    ASSERT_TRUE(driver.runUntil([&] { return std::fabs(driver.param(kHzSourceBpm) - analysed.sourceBpm) < 0.01; }, 20000));
     EXPECT_GE(driver.param(kHzSourceBpm), 30.0);
     EXPECT_LE(driver.param(kHzSourceBpm), 240.0);
 
@@ -90,22 +91,23 @@ TEST_F(EditorMainRoad, FromSelectionToPads)
 
     // Pick "2 / ALTERNATIVA".
     driver.click(666.0f, 596.0f);
-    ASSERT_TRUE(driver.runUntil([&] { return driver.param(kHzVariation) == 2.0; }, 2000));
+    ASSERT_TRUE(driver.runUntil([&] { return driver.param(kHzVariation) == 2.0; }, 20000));
 
     // Listen: play switches on, stays on, and the variant sounds.
     driver.click(100.0f, 641.0f);
-    ASSERT_TRUE(driver.runUntil([&] { return driver.param(kHzPlay) == 1.0; }, 2000));
+    ASSERT_TRUE(driver.runUntil([&] { return driver.param(kHzPlay) == 1.0; }, 20000));
     driver.run(300);
     EXPECT_EQ(driver.param(kHzPlay), 1.0) << "the editor's poll switched play back off";
     EXPECT_GT(driver.lastPeak(), 0.01f);
 
     // Pause, then the first pad sounds on its own.
     driver.click(100.0f, 641.0f);
-    ASSERT_TRUE(driver.runUntil([&] { return driver.param(kHzPlay) == 0.0; }, 2000));
+    ASSERT_TRUE(driver.runUntil([&] { return driver.param(kHzPlay) == 0.0; }, 20000));
     driver.run(100);
     driver.click(98.0f, 696.0f);
+    const float pressPeak = driver.lastPeak();
     driver.run(200);
-    EXPECT_GT(driver.lastPeak(), 0.01f) << "the pad did not sound";
+    EXPECT_GT(std::max(pressPeak, driver.lastPeak()), 0.01f) << "the pad did not sound";
 }
 
 TEST_F(EditorMainRoad, ListeningIsRefusedWhileSettingsArePending)
@@ -127,9 +129,9 @@ TEST_F(EditorMainRoad, ScrollAndButtonsEditTheirParameters)
 
     // One wheel step over "SALIDA / DB" raises the output by 1 dB.
     driver.scroll(930.0f, 510.0f, 1);
-    ASSERT_TRUE(driver.runUntil([&] { return driver.param(kHzOutput) == -11.0; }, 2000)) << driver.param(kHzOutput);
+    ASSERT_TRUE(driver.runUntil([&] { return driver.param(kHzOutput) == -11.0; }, 20000)) << driver.param(kHzOutput);
     driver.scroll(930.0f, 510.0f, -3);
-    ASSERT_TRUE(driver.runUntil([&] { return driver.param(kHzOutput) == -14.0; }, 2000)) << driver.param(kHzOutput);
+    ASSERT_TRUE(driver.runUntil([&] { return driver.param(kHzOutput) == -14.0; }, 20000)) << driver.param(kHzOutput);
     // Over the time fields the wheel does nothing.
     driver.scroll(150.0f, 308.0f, 2);
     driver.run(100);
@@ -142,7 +144,7 @@ TEST_F(EditorMainRoad, ScrollAndButtonsEditTheirParameters)
     driver.click(335.0f, 641.0f);
     driver.click(480.0f, 641.0f);
     driver.click(1000.0f, 641.0f);
-    ASSERT_TRUE(driver.runUntil([&] { return driver.param(kHzBypass) == 1.0; }, 2000));
+    ASSERT_TRUE(driver.runUntil([&] { return driver.param(kHzBypass) == 1.0; }, 20000));
     EXPECT_EQ(driver.param(kHzMode), 1.0);
     EXPECT_EQ(driver.param(kHzSlices), 2.0);
     EXPECT_EQ(driver.param(kHzReverse), 1.0);
@@ -152,7 +154,7 @@ TEST_F(EditorMainRoad, ScrollAndButtonsEditTheirParameters)
     // "OTRA VARIANTE" advances the seed, selects proposal 1 and asks for a
     // generation (which fails without a song).
     driver.click(670.0f, 488.0f);
-    ASSERT_TRUE(driver.runUntil([&] { return driver.param(kHzSeed) == 2.0; }, 2000));
+    ASSERT_TRUE(driver.runUntil([&] { return driver.param(kHzSeed) == 2.0; }, 20000));
     EXPECT_EQ(driver.param(kHzVariation), 1.0);
     EXPECT_TRUE(driver.runUntil([&] { return driver.status() == kHzError; }, 10000)) << driver.status();
 }

@@ -91,21 +91,26 @@ void pointerTraffic(EditorSession& editor, ClapInstance& plugin, EditorDriver& d
     // The size the editor really took, which may keep its aspect ratio.
     uint32_t editorWidth = 0, editorHeight = 0;
     editor.gui()->get_size(plugin.plugin(), &editorWidth, &editorHeight);
+    // Each place's events go out together and the editor takes them in one
+    // tick: a redraw per event would make the test as slow as drawing the
+    // largest window is.
     const int steps = 5;
     for (int i = 0; i <= steps; ++i) {
         for (int j = 0; j <= steps; ++j) {
             const int x = std::min(reachX - 1, reachX * i / steps);
             const int y = std::min(reachY - 1, reachY * j / steps);
-            editor.moveTo(x, y);
+            editor.sendMotion(x, y);
             if (!opensDialog(x, y, static_cast<int>(editorWidth), static_cast<int>(editorHeight))) {
-                editor.press(1);
-                editor.release(1);
-                editor.press(3);
-                editor.release(3);
+                for (const int button : {1, 3}) {
+                    editor.sendButton(button, true);
+                    editor.sendButton(button, false);
+                }
             }
-            editor.scroll(x, y, (i + j) % 2 == 0 ? 1 : -1);
+            const int wheel = (i + j) % 2 == 0 ? 4 : 5;
+            editor.sendButton(wheel, true);
+            editor.sendButton(wheel, false);
+            driver.run(0);
         }
-        driver.run(20);
     }
     // Drags that start on a knob, a time field or the waveform and end far
     // outside the window, both ways. A start the pointer cannot reach is

@@ -93,7 +93,7 @@ protected:
     void loadAndGenerate() { ASSERT_TRUE(driver->loadAndGenerate(song)); }
 
     // Presses a button and waits for a dialog titled `title`; 0 when none came.
-    unsigned long openDialog(Point button, const char* title, int timeoutMs = 15000)
+    unsigned long openDialog(Point button, const char* title, int timeoutMs = 60000)
     {
         click(button);
         return driver->waitForDialog(title, timeoutMs);
@@ -240,7 +240,7 @@ TEST_F(EditorSaveFallback, APortalThatCannotShowAFileChooserIsNoPortal)
         if (desktop.canShowChooser) {
             // A cancel in the portal's dialog stays a cancel.
             click(kExportWavButton);
-            EXPECT_TRUE(driver->runUntil([&] { return fs::exists(log) && fs::file_size(log) > 0; }, 10000))
+            EXPECT_TRUE(driver->runUntil([&] { return fs::exists(log) && fs::file_size(log) > 0; }, 30000))
                 << "the portal was not asked";
             EXPECT_EQ(driver->waitForDialog(kExportTitle, 2000), 0u) << "a dialog program started";
         } else {

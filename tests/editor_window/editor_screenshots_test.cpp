@@ -77,7 +77,7 @@ TEST_F(EditorScreenshots, SongWithSelectionThenGeneratedSet)
     ASSERT_TRUE(driver.runUntil([&] { return driver.status() == kHzReady; }));
     // Select 5 s to 9 s of the 20 s song on the waveform.
     driver.drag(290.0f, 222.0f, 490.0f, 222.0f);
-    ASSERT_TRUE(driver.runUntil([&] { return driver.param(kHzEnd) > 8.5 && driver.param(kHzStart) > 4.5; }, 2000));
+    ASSERT_TRUE(driver.runUntil([&] { return driver.param(kHzEnd) > 8.5 && driver.param(kHzStart) > 4.5; }, 20000));
     driver.run(200);
     shoot(editor, "editor-song-selection.png");
 

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -102,12 +101,14 @@ TEST_F(ClapEditorPlay, EndOfAVariantThatDoesNotLoopReachesTheHost)
     EditorSession editor(plugin);
     editor.clearHostEvents();
     editor.click(kPlayX, kTransportY);
-    // The editor's pump processes as a host would, a block about every 5 ms;
-    // one second of material, but a loaded machine runs fewer blocks.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (plugin.paramValue(kHzPlay) != 0.0 && std::chrono::steady_clock::now() < deadline)
-        editor.pump(100);
-    editor.pump(kIdleMs);
+    // One second of material; the pump processes blocks on the clock however
+    // slowly the editor draws. Done once the plug-in has stopped and the host
+    // has heard a stop after the switch.
+    const auto stopHeard = [&] {
+        const std::vector<double> heard = playHeard(editor.hostEvents());
+        return plugin.paramValue(kHzPlay) == 0.0 && heard.size() >= 2 && heard.back() == 0.0;
+    };
+    editor.pumpUntil(stopHeard, 60000);
 
     const std::vector<double> heard = playHeard(editor.hostEvents());
     ASSERT_FALSE(heard.empty());

@@ -223,8 +223,7 @@ TEST_P(ClapEditorScale, FrameAndEditorAgreeOnTheScaledSize)
     // sides, as wide on the right as on the left. A frame that cuts the
     // editor off loses the right and bottom margins; one larger than the
     // editor shows the host's black beside it.
-    editor.pump(100);
-    const ScreenImage image = editor.capture();
+    const ScreenImage image = editor.captureSettled();
     ASSERT_EQ(image.width, static_cast<int>(editor.width()));
     ASSERT_EQ(image.height, static_cast<int>(editor.height()));
     const Margins m = drawnMargins(image);

@@ -12,10 +12,21 @@
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace hzhost {
 
 namespace {
+
+// Each pump lasts at least this many idle ticks of the editor: one to take
+// the X events and edits that came before the pump, one more to draw what
+// they changed. After a single input event one tick is enough (the next
+// pump, before anything is checked, draws).
+constexpr uint64_t kTicksPerPump = 2;
+// How long a pump waits for those ticks at most.
+constexpr std::chrono::seconds kTickWait{60};
+// The block a host's audio thread processes at a time.
+constexpr uint32_t kBlockFrames = 256;
 
 void drainEvents(Display* display)
 {
@@ -99,19 +110,72 @@ EditorSession::~EditorSession()
 
 void EditorSession::pump(int ms)
 {
-    Display* display = X11Display::shared().display();
+    pumpFor(ms, kTicksPerPump);
+}
+
+void EditorSession::pumpFor(int ms, uint64_t ticks)
+{
+    TestHost& host = instance_.host();
     const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + std::chrono::milliseconds(ms);
-    auto nextBlock = start;
-    do {
-        if (instance_.isActive() && std::chrono::steady_clock::now() >= nextBlock) {
-            hostEvents_.append(instance_.process(std::min<uint32_t>(256, instance_.maxFrames())).events);
-            nextBlock += std::chrono::milliseconds(5);
-        }
-        instance_.host().pumpOnce();
-        drainEvents(display);
+    const auto until = start + std::chrono::milliseconds(ms);
+    // An editor that stops ticking (or never registered its timer) must not
+    // hang the test; the check that follows then fails on its own terms.
+    const auto tickDeadline = std::max(until, start + kTickWait);
+    const uint64_t ticksWanted = host.timerRounds() + ticks;
+    startBlockClock();
+    for (;;) {
+        pumpRound();
+        const auto now = std::chrono::steady_clock::now();
+        const bool ticked = host.timerCount() == 0 || host.timerRounds() >= ticksWanted;
+        if (now >= until && (ticked || now >= tickDeadline))
+            return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } while (std::chrono::steady_clock::now() < deadline);
+    }
+}
+
+bool EditorSession::pumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    startBlockClock();
+    for (;;) {
+        pumpRound();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void EditorSession::startBlockClock()
+{
+    nextBlock_ = std::chrono::steady_clock::now();
+}
+
+void EditorSession::pumpRound()
+{
+    processDueBlocks();
+    instance_.host().pumpOnce();
+    drainEvents(X11Display::shared().display());
+    // The blocks that came due while the editor drew, at once: a host's
+    // audio thread would have run them meanwhile.
+    processDueBlocks();
+}
+
+void EditorSession::processDueBlocks()
+{
+    if (!instance_.isActive())
+        return;
+    const uint32_t frames = std::min<uint32_t>(kBlockFrames, instance_.maxFrames());
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(frames / instance_.sampleRate()));
+    const auto now = std::chrono::steady_clock::now();
+    while (nextBlock_ <= now) {
+        const ProcessedAudio block = instance_.process(frames);
+        hostEvents_.append(block.events);
+        audioPeak_ = std::max(audioPeak_, block.peak());
+        nextBlock_ += period;
+    }
 }
 
 EditorSession::WindowBox EditorSession::editorWindow() const
@@ -168,37 +232,69 @@ ScreenImage EditorSession::capture()
     return captureWindow(display, parent_);
 }
 
+ScreenImage EditorSession::captureSettled(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    ScreenImage last = capture();
+    for (;;) {
+        pump(0);
+        ScreenImage now = capture();
+        const bool settled = now.width == last.width && now.height == last.height && now.pixels == last.pixels &&
+                             now.distinctColors() > 1;
+        if (settled || std::chrono::steady_clock::now() >= deadline)
+            return now;
+        last = std::move(now);
+    }
+}
+
 void EditorSession::screenshot(const std::string& pngPath)
 {
     XSync(X11Display::shared().display(), False);
     writeWindowPng(X11Display::shared().name(), parent_, pngPath);
 }
 
-void EditorSession::moveTo(int x, int y)
+// Input is synced, not only flushed: once the server has handled the fake
+// event, what it made of it is on its way to the editor's connection and the
+// editor's next tick reads it. A flush can leave it behind that tick on a
+// busy machine.
+void EditorSession::sendMotion(int x, int y)
 {
     Display* display = X11Display::shared().display();
     int rootX = 0, rootY = 0;
     Window child;
     XTranslateCoordinates(display, parent_, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
     XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
-    XFlush(display);
-    pump(eventPumpMs_);
+    XSync(display, False);
+}
+
+void EditorSession::sendButton(int button, bool pressed)
+{
+    Display* display = X11Display::shared().display();
+    XTestFakeButtonEvent(display, static_cast<unsigned>(button), pressed ? True : False, CurrentTime);
+    XSync(display, False);
+}
+
+void EditorSession::moveTo(int x, int y)
+{
+    sendMotion(x, y);
+    pumpAfterInput();
 }
 
 void EditorSession::press(int button)
 {
-    Display* display = X11Display::shared().display();
-    XTestFakeButtonEvent(display, static_cast<unsigned>(button), True, CurrentTime);
-    XFlush(display);
-    pump(eventPumpMs_);
+    sendButton(button, true);
+    pumpAfterInput();
 }
 
 void EditorSession::release(int button)
 {
-    Display* display = X11Display::shared().display();
-    XTestFakeButtonEvent(display, static_cast<unsigned>(button), False, CurrentTime);
-    XFlush(display);
-    pump(eventPumpMs_);
+    sendButton(button, false);
+    pumpAfterInput();
+}
+
+void EditorSession::pumpAfterInput()
+{
+    pumpFor(eventPumpMs_, 1);
 }
 
 void EditorSession::click(int x, int y, int button)

@@ -10,6 +10,7 @@
 //   hzhost::EditorSession editor(plugin);      // opens, shows, draws
 //   editor.click(100, 200);                    // press and release button 1
 //   editor.pump(100);                          // let the editor idle and redraw
+//   editor.pumpUntil(isDone, 20000);           // pump until a condition holds
 //   editor.screenshot("/tmp/editor.png");      // PNG via ImageMagick
 //   hzhost::ScreenImage img = editor.capture();// pixels for assertions
 #pragma once
@@ -19,7 +20,9 @@
 
 #include "clap/ext/gui.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace hzhost {
@@ -64,22 +67,40 @@ public:
     };
     WindowBox editorWindow() const;
 
-    // Runs the host's timers and fds and reads X events for `ms` milliseconds.
-    // While the plug-in is active it also processes a 256-frame block about
-    // every 5 ms, as a host's audio thread would, so the editor's edits and
-    // gestures reach the host; their output events collect in hostEvents().
+    // Runs the host's timers and fds and reads X events for at least `ms`
+    // milliseconds and at least two of the editor's idle ticks (one takes
+    // what came before the call, the next draws what it changed), however
+    // long the editor takes to draw.
+    // While the plug-in is active it also processes 256-frame blocks on the
+    // clock, as a host's audio thread would: every block that has come due,
+    // also those due while the editor was drawing, so audio advances with
+    // time and not with the redraw rate. The editor's edits and gestures
+    // reach the host so; their output events collect in hostEvents().
     void pump(int ms);
+    // Pumps the same way until `done` holds (checked after every round) or
+    // `timeoutMs` passes; returns whether it held.
+    bool pumpUntil(const std::function<bool()>& done, int timeoutMs);
     const OutputEvents& hostEvents() const { return hostEvents_; }
     void clearHostEvents() { hostEvents_.clear(); }
+    // Largest sample of the blocks processed since clearAudioPeak().
+    float audioPeak() const { return audioPeak_; }
+    void clearAudioPeak() { audioPeak_ = 0.0f; }
 
     // Asks the editor to adjust then take the size, and resizes the parent.
     bool resize(uint32_t width, uint32_t height);
 
     ScreenImage capture();
+    // The frame once the editor has settled: pumps until two captures a pump
+    // apart are the same and show more than one colour, or `timeoutMs`
+    // passes (then the last capture). However slowly the editor draws, what
+    // it shows is then what it drew last, not a frame half drawn or drawn
+    // for an older size.
+    ScreenImage captureSettled(int timeoutMs = 30000);
     void screenshot(const std::string& pngPath);
 
     // Pointer input at window coordinates (origin: the editor's top left).
-    // Each call pumps briefly afterwards so the editor handles the event.
+    // Each call pumps afterwards until the editor has had a tick to handle
+    // the event.
     void moveTo(int x, int y);
     void press(int button = 1);
     void release(int button = 1);
@@ -87,9 +108,23 @@ public:
     void drag(int fromX, int fromY, int toX, int toY, int steps = 8, int button = 1);
     // Wheel steps: positive scrolls up (button 4), negative down (button 5).
     void scroll(int x, int y, int steps);
+    // The same input without the pump: on the server at once, taken by the
+    // editor at its next tick, in order. For traffic of many events whose
+    // frames in between nobody looks at; pump() before checking anything.
+    void sendMotion(int x, int y);
+    void sendButton(int button, bool pressed);
 
 private:
     void resizeParent(uint32_t width, uint32_t height);
+    // Pumps until the editor has had a tick to take the input just sent.
+    void pumpAfterInput();
+    // Restarts the block clock: the first block is due at once.
+    void startBlockClock();
+    // Pumps for at least `ms` and at least `ticks` idle ticks of the editor.
+    void pumpFor(int ms, uint64_t ticks);
+    // Due blocks, the host's timers and fds, X events, due blocks again.
+    void pumpRound();
+    void processDueBlocks();
 
     ClapInstance& instance_;
     const clap_plugin_gui_t* gui_ = nullptr;
@@ -98,6 +133,8 @@ private:
     uint32_t firstWidth_ = 0, firstHeight_ = 0;
     int eventPumpMs_ = 30;
     OutputEvents hostEvents_;
+    float audioPeak_ = 0.0f;
+    std::chrono::steady_clock::time_point nextBlock_;
 };
 
 // Where a test's screenshot `name` goes: HZ_SCREENSHOT_DIR when set, else the

@@ -215,6 +215,8 @@ void TestHost::pumpOnce()
         if (timerExt != nullptr) {
             for (clap_id id : due)
                 timerExt->on_timer(plugin_, id);
+            if (!due.empty())
+                ++timerRounds_;
         }
     }
 }

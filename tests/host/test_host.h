@@ -3,7 +3,7 @@
 // host extensions they may ask for (log, params, state, thread-check,
 // timer-support, posix-fd-support, gui, latency). It records what the
 // plug-in asks of the host; the timers and file descriptors it registers are
-// run by whoever pumps the host (see EditorSession::pump and TestHost::pump).
+// run by whoever pumps the host (see EditorSession::pump and TestHost::pumpOnce).
 #pragma once
 
 #include "clap/host.h"
@@ -45,6 +45,9 @@ public:
     int resizeHintsChanges() const { return resizeHints_; }
     std::vector<std::string> logLines() const;
     size_t timerCount() const { return timers_.size(); }
+    // How many times pumpOnce() found a timer due and ran it: the editor's
+    // idle ticks, each of which handles its X events and redraws.
+    uint64_t timerRounds() const { return timerRounds_; }
     size_t fdCount() const { return fds_.size(); }
 
     // The editor session answers the gui's resize requests.
@@ -80,6 +83,7 @@ private:
     std::vector<Timer> timers_;
     std::vector<Fd> fds_;
     clap_id nextTimerId_ = 1;
+    uint64_t timerRounds_ = 0;
 
     friend struct TestHostExtensions;
 };

@@ -14,6 +14,19 @@
 
 namespace hzhost {
 
+namespace {
+
+// The editors draw with Mesa's software GL here, and llvmpipe starts a
+// drawing thread per CPU in every process that draws: a few GUI tests at
+// once would have dozens of them competing for the cores, and drawing time
+// would swing with whatever else runs. Two per test process is plenty for
+// one editor window. Set before main, while the process has one thread (a
+// later setenv could race the plug-in's threads); a value the caller set
+// wins.
+[[maybe_unused]] const bool kSoftwareGlThreadsBounded = setenv("LP_NUM_THREADS", "2", 0) == 0;
+
+} // namespace
+
 X11Display& X11Display::shared()
 {
     static X11Display instance;
