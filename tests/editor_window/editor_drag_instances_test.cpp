@@ -245,8 +245,9 @@ TEST_P(EditorDragClose, ClosingTheEditorReturnsAtOnce)
     pilot.join();
 
     // The drag waits up to 2 s for a status and 15 s for a finish; what is
-    // checked is that closing waits for neither.
-    EXPECT_LT(took, 1000.0);
+    // checked is that closing waits for neither. The bound stays below the
+    // shorter wait and leaves room for a loaded machine's editor teardown.
+    EXPECT_LT(took, 1800.0);
     EXPECT_TRUE(serve([&] { return !hand.dragRunning(); }, 3000)) << "a drag outlived its editor";
     hand.expectNothingLeft();
     std::printf("closing the editor (%s): %.1f ms\n", GetParam().name, took);

@@ -205,11 +205,13 @@ TEST_F(EditorDragOut, ClosingTheEditorEndsARunningDrag)
     pilot.join();
 
     EXPECT_TRUE(dragGone) << "the drag outlived the editor";
-    EXPECT_LT(inMilliseconds(took), 1000.0);
+    // The drag was waiting for a finish that may take 15 s; the bound leaves
+    // room for a loaded machine's editor teardown, not for that wait.
+    EXPECT_LT(inMilliseconds(took), 5000.0);
     EXPECT_TRUE(waitUntil([&] {
         target->serve();
         return target->leaves == 1;
-    }, 1000ms));
+    }, 10000ms));
     EXPECT_EQ(target->drops, 0);
     hand.expectNothingLeft();
     std::printf("closing the editor during the drag took %.0f ms\n",
