@@ -56,12 +56,14 @@ function(hz_dpf_patched_copy OUT_DIR SOURCE PATCH)
   set(${OUT_DIR} "${_dir}" PARENT_SCOPE)
 endfunction()
 
-# hz_dpf_add_dgl(BROWSER_PATCHES <patch>... [BUILT_IN_PATCHES <patch>...])
+# hz_dpf_add_dgl(BROWSER_PATCHES <patch>... [BUILT_IN_PATCHES <patch>...]
+#                [PUGL_PATCHES <patch>...])
 # DGL (OpenGL + NanoVG) for the editor, completed with what DPF's module omits
 # and with its file browser patched: BROWSER_PATCHES to the browser itself,
-# BUILT_IN_PATCHES to its built-in X11 dialog (sofd).
+# BUILT_IN_PATCHES to its built-in X11 dialog (sofd), PUGL_PATCHES to DGL's
+# pugl.cpp, which includes the browser.
 function(hz_dpf_add_dgl)
-  cmake_parse_arguments(PARSE_ARGV 0 _arg "" "" "BROWSER_PATCHES;BUILT_IN_PATCHES")
+  cmake_parse_arguments(PARSE_ARGV 0 _arg "" "" "BROWSER_PATCHES;BUILT_IN_PATCHES;PUGL_PATCHES")
   if(TARGET dgl-opengl)
     return()
   endif()
@@ -71,7 +73,7 @@ function(hz_dpf_add_dgl)
   pkg_check_modules(HZ_DBUS REQUIRED IMPORTED_TARGET dbus-1)
   target_compile_definitions(dgl-opengl PUBLIC HAVE_DBUS)
   target_link_libraries(dgl-opengl PUBLIC PkgConfig::HZ_DBUS)
-  hz_dpf_patch_file_browser("${_arg_BROWSER_PATCHES}" "${_arg_BUILT_IN_PATCHES}")
+  hz_dpf_patch_file_browser("${_arg_BROWSER_PATCHES}" "${_arg_BUILT_IN_PATCHES}" "${_arg_PUGL_PATCHES}")
 endfunction()
 
 # The file browser's code (distrho/extra/FileBrowserDialogImpl.cpp) reaches
@@ -79,14 +81,18 @@ endfunction()
 # its built-in dialog (distrho/extra/sofd/libsofd.c) as an #include
 # "sofd/libsofd.c" of the browser. They are copied into the build tree in the
 # same relative places, with our patches applied in order, and the copy of
-# pugl.cpp replaces the original in DGL; everything else pugl.cpp includes is
-# found in DPF's own tree.
-function(hz_dpf_patch_file_browser BROWSER_PATCHES BUILT_IN_PATCHES)
+# pugl.cpp (with PUGL_PATCHES applied, if any) replaces the original in DGL;
+# everything else pugl.cpp includes is found in DPF's own tree.
+function(hz_dpf_patch_file_browser BROWSER_PATCHES BUILT_IN_PATCHES PUGL_PATCHES)
   set(_dir "${CMAKE_BINARY_DIR}/dpf-patched/dgl")
   set(_impl "${_dir}/distrho/extra/FileBrowserDialogImpl.cpp")
   set(_pugl "${_dir}/dgl/src/pugl.cpp")
   hz_dpf_apply_patches("${HZ_DPF_ROOT}/distrho/extra/FileBrowserDialogImpl.cpp" "${_impl}" ${BROWSER_PATCHES})
-  configure_file("${HZ_DPF_ROOT}/dgl/src/pugl.cpp" "${_pugl}" COPYONLY)
+  if(PUGL_PATCHES)
+    hz_dpf_apply_patches("${HZ_DPF_ROOT}/dgl/src/pugl.cpp" "${_pugl}" ${PUGL_PATCHES})
+  else()
+    configure_file("${HZ_DPF_ROOT}/dgl/src/pugl.cpp" "${_pugl}" COPYONLY)
+  endif()
   set(_included "${_impl}")
   if(BUILT_IN_PATCHES)
     set(_sofd "${_dir}/distrho/extra/sofd/libsofd.c")

@@ -237,6 +237,49 @@ TEST_P(ClapEditorScale, FrameAndEditorAgreeOnTheScaledSize)
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
 }
 
+// The editor's very first frame after opening at a scale already fills the
+// scaled window, although the editor resized its window to the scaled size
+// while it was being created. Later frames could hide a wrong first one (and
+// on a busy machine come only a while later), so the session is opened
+// without settling and captured after every pump round: the first capture
+// that shows anything is the first frame.
+class ClapEditorFirstFrame : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ClapEditorFirstFrame, FillsTheScaledWindow)
+{
+    const ScaleCase c = GetParam();
+    const ScopedEnvironment environment(
+        "DPF_SCALE_FACTOR",
+        c.source == ScaleSource::Environment ? std::optional<std::string>(decimalText(c.scale)) : std::nullopt);
+
+    TestHost host;
+    ClapInstance plugin(clapModuleUnderTest(), host);
+    EditorSession editor(plugin, c.source == ScaleSource::Host ? c.scale : 0.0, c.order, -1);
+
+    ScreenImage first;
+    ASSERT_TRUE(editor.pumpUntil(
+        [&] {
+            first = editor.capture();
+            return first.distinctColors() > 1;
+        },
+        120000))
+        << "the editor drew nothing";
+    ASSERT_EQ(first.width, static_cast<int>(editor.width()));
+    ASSERT_EQ(first.height, static_cast<int>(editor.height()));
+    const Margins m = drawnMargins(first);
+    EXPECT_GT(m.top, 0);
+    EXPECT_GT(m.bottom, 0);
+    EXPECT_GT(m.left, 0);
+    EXPECT_GT(m.right, 0);
+    EXPECT_NEAR(m.right, m.left, 2.0) << "the first frame does not cover the whole window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ClapEditorFirstFrame,
+                         ::testing::Values(ScaleCase{ScaleSource::Host, OpenOrder::ScaleResizableSizeParent, 1.5},
+                                           ScaleCase{ScaleSource::Environment, OpenOrder::ScaleResizableSizeParent,
+                                                     1.25}),
+                         [](const ::testing::TestParamInfo<ScaleCase>& scaleCase) { return caseName(scaleCase.param); });
+
 std::vector<ScaleCase> scaleCases()
 {
     std::vector<ScaleCase> cases;

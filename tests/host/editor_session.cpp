@@ -93,7 +93,8 @@ EditorSession::EditorSession(ClapInstance& instance, double scale, OpenOrder ord
         XSync(display, False);
         throw std::runtime_error("gui.set_parent or gui.show failed");
     }
-    pump(settleMs);
+    if (settleMs >= 0)
+        pump(settleMs);
 }
 
 EditorSession::~EditorSession()

@@ -42,6 +42,8 @@ enum class OpenOrder {
 class EditorSession {
 public:
     // Opens the editor in `order`; `scale` > 0 is handed to gui.set_scale.
+    // Pumps for `settleMs` afterwards; a negative `settleMs` leaves the
+    // editor's first ticks to the caller.
     // Throws std::runtime_error when any gui call fails.
     explicit EditorSession(ClapInstance& instance, double scale = 0.0, OpenOrder order = OpenOrder::ScaleSizeParent,
                            int settleMs = 300);
