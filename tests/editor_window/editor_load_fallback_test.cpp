@@ -12,6 +12,7 @@
 #include "screen_image.h"
 #include "test_song.h"
 #include "x11_display.h"
+#include "text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -38,14 +39,6 @@ constexpr float kFooterTop = 786.0f, kFooterBottom = 804.0f;
 // The built-in dialog marks the selected row with this colour across the
 // file list.
 constexpr uint32_t kSelectedRow = 0x303030;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // The pixels of the built-in dialog's selected row, or none when no row is
 // selected: the tallest band of image rows mostly in `kSelectedRow` (the

@@ -9,6 +9,7 @@
 #include "module_under_test.h"
 #include "platform/file_uri.h"
 #include "test_song.h"
+#include "text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -37,20 +38,6 @@ std::string fileUri(const std::string& path, bool lowerHex = false)
             for (size_t digit = at + 1; digit <= at + 2; ++digit)
                 uri[digit] = static_cast<char>(std::tolower(static_cast<unsigned char>(uri[digit])));
     return uri;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-size_t lineCount(const std::string& path)
-{
-    const std::string text = readFile(path);
-    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 class EditorPortalAnswers : public ::testing::Test {

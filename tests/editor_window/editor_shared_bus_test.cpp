@@ -11,6 +11,7 @@
 #include "module_under_test.h"
 #include "platform/file_uri.h"
 #include "test_song.h"
+#include "text_file.h"
 
 #include <dbus/dbus.h>
 #include <gtest/gtest.h>
@@ -31,20 +32,6 @@ using namespace hzwin;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-size_t lineCount(const std::string& path)
-{
-    const std::string text = readFile(path);
-    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-}
 
 // Waits, without running any editor, until the stand-in portal has answered
 // `calls` calls in all.

@@ -20,6 +20,7 @@
 #include "vst3_editor_session.h"
 #include "vst3_host_application.h"
 #include "vst3_module.h"
+#include "text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -50,15 +51,6 @@ constexpr const char* kCuts = "Cortes í ó ü 🎹 %41 ¡ya!";
 
 constexpr float kCanvasWidth = 1080.0f;
 constexpr float kCanvasHeight = 820.0f;
-
-size_t lineCount(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string all = text.str();
-    return static_cast<size_t>(std::count(all.begin(), all.end(), '\n'));
-}
 
 std::string sourceOf(Vst3Component& component)
 {
