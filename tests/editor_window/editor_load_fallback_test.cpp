@@ -9,10 +9,11 @@
 #include "desktop_portal.h"
 #include "dialog_buttons.h"
 #include "hosted_editor.h"
+#include "program_folder.h"
 #include "screen_image.h"
 #include "test_song.h"
-#include "x11_display.h"
 #include "text_file.h"
+#include "x11_display.h"
 
 #include <gtest/gtest.h>
 
@@ -111,13 +112,7 @@ protected:
     // own, holding `program` (a script) when one is named.
     void offerOnlyProgram(const std::string& program, const std::string& script)
     {
-        const fs::path bin = fs::path(dir.path()) / "bin";
-        fs::create_directories(bin);
-        if (!program.empty()) {
-            std::ofstream(bin / program) << script;
-            chmod((bin / program).c_str(), 0755);
-        }
-        clickPath = bin.string();
+        clickPath = programFolder(dir.path(), program, script);
     }
 
     // A click on the load button, with the PATH a dialog program is looked

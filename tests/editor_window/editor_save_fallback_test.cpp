@@ -9,6 +9,7 @@
 #include "editor_driver.h"
 #include "halvorn_driver.h"
 #include "module_under_test.h"
+#include "program_folder.h"
 #include "test_song.h"
 
 #include <gtest/gtest.h>
@@ -71,13 +72,7 @@ protected:
     // own, holding `program` (a script) when one is named.
     void offerOnlyProgram(const std::string& program, const std::string& script)
     {
-        const fs::path bin = fs::path(dir.path()) / "bin";
-        fs::create_directories(bin);
-        if (!program.empty()) {
-            std::ofstream(bin / program) << script;
-            chmod((bin / program).c_str(), 0755);
-        }
-        clickPath = bin.string();
+        clickPath = programFolder(dir.path(), program, script);
     }
 
     // A click on the editor, with the PATH a dialog program is looked up in

@@ -15,12 +15,12 @@
 #include "platform/file_uri.h"
 #include "test_song.h"
 #include "test_host.h"
+#include "text_file.h"
 #include "vst3_component.h"
 #include "vst3_controller.h"
 #include "vst3_editor_session.h"
 #include "vst3_host_application.h"
 #include "vst3_module.h"
-#include "text_file.h"
 
 #include <gtest/gtest.h>
 
