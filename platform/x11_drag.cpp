@@ -366,14 +366,14 @@ private:
         return alive;
     }
 
-    // Our interest in a window we left; the other clients' own masks are
-    // theirs and stay as they are.
+    // Drops our interest in a target we are done with (each client has its
+    // own event mask on a window: the owner's stays as it is). A window that
+    // is gone only earns an error event.
     void unwatch(const XdndTarget& left)
     {
         const std::uint32_t none = 0;
         for (const xcb_window_t window : {left.window, left.messenger})
-            if (window != source)
-                xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &none);
+            xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &none);
     }
 
     void send(xcb_atom_t type, std::uint32_t d1, std::uint32_t d2, std::uint32_t d3, std::uint32_t d4)

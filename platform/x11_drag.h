@@ -8,9 +8,11 @@
 // (XDND, version 5). The drag runs modally on the calling thread over an X
 // connection of its own, so it does not depend on any toolkit's event loop, and
 // it touches no other connection and no process-wide state (not Xlib's error
-// handler, no lock): it may run on a thread of its own while the application's
-// own windows keep being served (and take the drop themselves), and drags of
-// several plug-in instances in one process run side by side.
+// handler, no lock; of the application's own windows only the cursor of the
+// one the gesture began in, and only while the gesture lasts): it may run on
+// a thread of its own while the application's own windows keep being served
+// (and take the drop themselves), and drags of several plug-in instances in
+// one process run side by side.
 namespace platform {
 
 // What the drag loop's owner decides at each step.
