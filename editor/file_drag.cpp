@@ -4,7 +4,6 @@
 #include "platform/file_uri.h"
 #include "platform/path_kind.h"
 #include "platform/text_utf16.h"
-#include "platform/x11_drag.h"
 #include <new>
 #include <string>
 
@@ -39,7 +38,7 @@ private:
 
 } // namespace
 
-bool startFileDrag(const char* path, const std::atomic<bool>* abandon)
+bool startFileDrag(const char* path, const platform::DragContext& context)
 {
     if (path == nullptr)
         return false;
@@ -68,7 +67,7 @@ bool startFileDrag(const char* path, const std::atomic<bool>* abandon)
     bool result = false;
     {
         DropSourceDecider decider(*dropSource);
-        result = platform::runFileDrag(offer, decider, platform::DragTimeouts {}, abandon);
+        result = platform::runFileDrag(offer, decider, platform::DragTimeouts {}, context);
     }
     dropSource->Release();
     return result;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include <atomic>
+#include "platform/x11_drag.h"
 
 // Drags one existing file out of the editor to whatever window the user drops
 // it on (a host's arrangement, a file manager), offered as a copy only.
@@ -15,7 +15,10 @@
 // is never touched. Drags of several instances in one process do not wait for
 // each other, and none touches Xlib's process-wide error handler.
 //
-// `abandon`, when given, ends the drag as a cancel (false) soon after it
-// becomes true, whatever the gesture or the target is doing: for a drag on a
-// thread of its own whose owner may have to go away first.
-bool startFileDrag(const char* path, const std::atomic<bool>* abandon = nullptr);
+// `context` ties the drag to its caller (platform::DragContext): the window
+// the button went down in, for the drag's cursors; a flag that ends the drag
+// as a cancel (false) soon after it is raised, whatever the gesture or the
+// target is doing, for a drag on a thread of its own whose owner may have to
+// go away first; and a flag the drag raises once the user's gesture is over
+// and it holds no grab any more.
+bool startFileDrag(const char* path, const platform::DragContext& context = {});

@@ -10,17 +10,28 @@ FileDragThread::~FileDragThread()
         worker.join();
 }
 
-bool FileDragThread::start(const std::string& path)
+bool FileDragThread::start(const std::string& path, std::uint32_t pressWindow)
 {
     reap();
-    if (worker.joinable())
+    if (gesturing())
         return false;
+    if (worker.joinable()) {
+        // Only the wait for a target's finish is left of it; ending that wait
+        // takes one turn of its loop.
+        abandon = true;
+        worker.join();
+    }
     abandon = false;
+    gestureOver = false;
     ended = false;
     try {
         // The thread gets its own copy of the path: the editor's may change or go.
-        worker = std::thread([this, path] {
-            startFileDrag(path.c_str(), &abandon);
+        worker = std::thread([this, path, pressWindow] {
+            platform::DragContext context;
+            context.pressWindow = pressWindow;
+            context.abandon = &abandon;
+            context.gestureOver = &gestureOver;
+            startFileDrag(path.c_str(), context);
             ended = true;
         });
     } catch (const std::system_error&) {

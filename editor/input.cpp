@@ -3,6 +3,7 @@
 #include "halvorn_ui.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "edit_rules.h"
@@ -18,6 +19,11 @@ constexpr const char* kListenRefusedText =
 constexpr const char* kOtherVariantText = "Creando una alternativa nueva...";
 constexpr const char* kPreparingExportText =
     "Preparando el sample; despues elige donde guardar el WAV.";
+// Why a drag-out did not start: the last one still follows the pointer (it
+// has not yet seen its button go up), or no thread could run it.
+constexpr const char* kDragStillRunningText =
+    "El arrastre anterior aun no ha terminado; vuelve a intentarlo.";
+constexpr const char* kDragNotStartedText = "No se pudo iniciar el arrastre del archivo.";
 
 // Canvas units the pointer must travel from the press on the drag-out button
 // before the file drag starts, so that a plain click does not drag.
@@ -208,9 +214,17 @@ bool HalvornUI::onMotion(const MotionEvent& ev)
             dragArmed = false;
             // The drag runs on a thread of its own, so the host keeps serving
             // its windows and can take the drop itself. A refused or cancelled
-            // drag changes nothing; the user presses again. While a drag still
-            // runs, a new one does not start.
-            fileDrag.start(exportedPath);
+            // drag changes nothing; the user presses again. A drag that only
+            // waits for its target to finish gives way to the new one.
+            // The press went down in this window, whose connection holds the
+            // pointer until the release: the drag shows its cursors on it
+            // (the editor sets no cursor of its own there, so the drag's
+            // putting back None restores it).
+            const auto window = static_cast<std::uint32_t>(getWindow().getNativeWindowHandle());
+            if (!fileDrag.start(exportedPath, window)) {
+                statusText = fileDrag.gesturing() ? kDragStillRunningText : kDragNotStartedText;
+                repaint();
+            }
         }
         return true;
     }

@@ -34,22 +34,24 @@ constexpr std::uint16_t kGrabbedPointerEvents = XCB_EVENT_MASK_BUTTON_RELEASE | 
 // normally still held in a window of another connection (the editor's), whose
 // automatic grab makes our own pointer grab fail until the button is released.
 // The pointer grab is still tried, for the cursors and to keep other windows
-// out of the drag, and the keyboard grab brings the Escape presses to us.
+// out of the drag; where it fails, the cursors go on the window of that
+// automatic grab when the owner names it. The keyboard grab brings the Escape
+// presses to us. Grabs and cursors belong to the gesture only: they are given
+// back the moment it ends, and whatever follows (the wait for the target's
+// answer and its finish, the data it asks for) holds nothing of the desktop's.
 class XdndDragSession {
 public:
     XdndDragSession(xcb_connection_t* connection, xcb_window_t rootWindow, const DragOffer& offered,
-                    DragDecider& owner, const DragTimeouts& limits, const std::atomic<bool>* abandonFlag)
-        : c(connection), offer(offered), decider(owner), timeouts(limits), abandon(abandonFlag), root(rootWindow)
+                    DragDecider& owner, const DragTimeouts& limits, const DragContext& context)
+        : c(connection), offer(offered), decider(owner), timeouts(limits), abandon(context.abandon),
+          gestureOver(context.gestureOver), pressWindow(context.pressWindow), root(rootWindow)
     {
     }
 
     ~XdndDragSession()
     {
         leave();
-        if (keyboardGrabbed)
-            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-        if (pointerGrabbed)
-            xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+        endGesture();
         if (source != XCB_WINDOW_NONE)
             xcb_destroy_window(c, source); // also gives up the drag selection
         if (copyCursor != XCB_CURSOR_NONE)
@@ -72,6 +74,7 @@ public:
         for (bool firstTurn = true;; firstTurn = false) {
             pumpEvents();
             if (mustStop()) {
+                endGesture();
                 leave();
                 return false;
             }
@@ -80,19 +83,25 @@ public:
             // The gesture that began the drag is over before the drag could
             // follow it (the session waited, or the user let go at once):
             // nothing says where the user meant to drop, so nothing is dropped.
-            if (firstTurn && !leftDown)
+            if (firstTurn && !leftDown) {
+                endGesture();
                 return false;
+            }
             const bool escape = escapePressed || keyHeld(c, escapeKey);
             escapePressed = false;
             switch (decider.decide(escape, leftDown)) {
             case DragStep::Cancel:
+                endGesture();
                 leave();
                 return false;
             case DragStep::Drop:
+                endGesture();
                 return pointer.onScreen && drop(pointer.x, pointer.y);
             case DragStep::Continue:
                 if (pointer.onScreen) {
-                    track(pointer.x, pointer.y, false);
+                    // A target that went away is replaced by whatever is under
+                    // the pointer now, even if the pointer did not move.
+                    track(pointer.x, pointer.y, targetDestroyed);
                 } else {
                     leave();
                     tracked = false;
@@ -136,7 +145,8 @@ private:
         if (!pumpUntil(timeouts.statusMs, [this] { return timeKnown || mustStop(); }) || !timeKnown)
             return false;
 
-        xcb_set_selection_owner(c, source, atoms.selection, time);
+        selectionTime = time;
+        xcb_set_selection_owner(c, source, atoms.selection, selectionTime);
         xcb_get_selection_owner_reply_t* owner =
             xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atoms.selection), nullptr);
         const bool owned = owner != nullptr && owner->owner == source;
@@ -154,6 +164,7 @@ private:
             nullptr);
         pointerGrabbed = pointer != nullptr && pointer->status == XCB_GRAB_STATUS_SUCCESS;
         std::free(pointer);
+        cursorOnPressWindow = !pointerGrabbed && pressWindow != XCB_WINDOW_NONE;
         xcb_grab_keyboard_reply_t* keyboard = xcb_grab_keyboard_reply(
             c, xcb_grab_keyboard(c, 0, root, time, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
         keyboardGrabbed = keyboard != nullptr && keyboard->status == XCB_GRAB_STATUS_SUCCESS;
@@ -246,8 +257,15 @@ private:
             break;
         }
         case XCB_SELECTION_REQUEST:
-            answerSelectionRequest(c, reinterpret_cast<const xcb_selection_request_event_t&>(event), atoms, offer);
+            answerSelectionRequest(c, reinterpret_cast<const xcb_selection_request_event_t&>(event), atoms, offer,
+                                   selectionTime);
             break;
+        case XCB_DESTROY_NOTIFY: {
+            const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+            if (target.window != XCB_WINDOW_NONE && (gone == target.window || gone == target.messenger))
+                targetDestroyed = true;
+            break;
+        }
         case XCB_SELECTION_CLEAR:
             if (reinterpret_cast<const xcb_selection_clear_event_t&>(event).selection == atoms.selection)
                 selectionLost = true;
@@ -292,12 +310,70 @@ private:
     void showFeedback()
     {
         const int now = copyAccepted() ? 1 : 0;
-        if (now == shownFeedback)
+        if (gestureEnded || now == shownFeedback)
             return;
         shownFeedback = now;
-        if (decider.useStandardCursors(now == 1) && pointerGrabbed)
-            xcb_change_active_pointer_grab(c, now == 1 ? copyCursor : noDropCursor, XCB_CURRENT_TIME,
-                                           kGrabbedPointerEvents);
+        if (!decider.useStandardCursors(now == 1))
+            return;
+        const xcb_cursor_t cursor = now == 1 ? copyCursor : noDropCursor;
+        if (pointerGrabbed) {
+            xcb_change_active_pointer_grab(c, cursor, XCB_CURRENT_TIME, kGrabbedPointerEvents);
+        } else if (cursorOnPressWindow) {
+            // The window of the automatic grab: while that grab lasts X shows
+            // its cursor wherever the pointer is.
+            xcb_change_window_attributes(c, pressWindow, XCB_CW_CURSOR, &cursor);
+            pressWindowCursorSet = true;
+        }
+    }
+
+    // The user's gesture is over: the keyboard, the pointer and the cursor are
+    // given back at once, in this order before anything else is sent, so a
+    // target that takes the drop finds the desktop free.
+    void endGesture()
+    {
+        if (gestureEnded)
+            return;
+        gestureEnded = true;
+        if (keyboardGrabbed)
+            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        if (pointerGrabbed)
+            xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+        keyboardGrabbed = false;
+        pointerGrabbed = false;
+        if (pressWindowCursorSet) {
+            // A window that is gone meanwhile only earns an error event.
+            const std::uint32_t parentsCursor = XCB_CURSOR_NONE;
+            xcb_change_window_attributes(c, pressWindow, XCB_CW_CURSOR, &parentsCursor);
+            pressWindowCursorSet = false;
+        }
+        xcb_flush(c);
+        if (gestureOver != nullptr)
+            gestureOver->store(true);
+    }
+
+    // Asks the server to tell us when the target's window (or its proxy)
+    // is destroyed, so that no wait outlasts it. False when it is gone already.
+    bool watchTarget()
+    {
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        bool alive = true;
+        for (const xcb_window_t window : {target.window, target.messenger}) {
+            xcb_generic_error_t* error =
+                xcb_request_check(c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask));
+            alive = alive && error == nullptr;
+            std::free(error);
+        }
+        return alive;
+    }
+
+    // Drops our interest in a target we are done with (each client has its
+    // own event mask on a window: the owner's stays as it is). A window that
+    // is gone only earns an error event.
+    void unwatch(const XdndTarget& left)
+    {
+        const std::uint32_t none = 0;
+        for (const xcb_window_t window : {left.window, left.messenger})
+            xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &none);
     }
 
     void send(xcb_atom_t type, std::uint32_t d1, std::uint32_t d2, std::uint32_t d3, std::uint32_t d4)
@@ -339,9 +415,15 @@ private:
         if (under.window != target.window) {
             leave();
             target = under;
-            if (target.window != XCB_WINDOW_NONE)
-                send(atoms.enter, static_cast<std::uint32_t>(target.version) << 24, atoms.uriList, atoms.plainText,
-                     XCB_ATOM_NONE);
+            if (target.window != XCB_WINDOW_NONE) {
+                if (watchTarget()) {
+                    send(atoms.enter, static_cast<std::uint32_t>(target.version) << 24, atoms.uriList,
+                         atoms.plainText, XCB_ATOM_NONE);
+                } else {
+                    unwatch(target);
+                    target = {};
+                }
+            }
             showFeedback();
         }
         if (target.window == XCB_WINDOW_NONE)
@@ -354,9 +436,13 @@ private:
 
     void leave()
     {
-        if (target.window != XCB_WINDOW_NONE)
-            send(atoms.leave, 0, 0, 0, 0);
+        if (target.window != XCB_WINDOW_NONE) {
+            if (!targetDestroyed)
+                send(atoms.leave, 0, 0, 0, 0);
+            unwatch(target);
+        }
         target = {};
+        targetDestroyed = false;
         statusPending = false;
         positionWanted = false;
         accepted = false;
@@ -369,14 +455,15 @@ private:
         if (target.window == XCB_WINDOW_NONE)
             return false;
         // A drop waits for the answer to the last position before it decides.
-        pumpUntil(timeouts.statusMs, [this] { return !statusPending || mustStop(); });
-        if (statusPending || mustStop() || !copyAccepted()) {
+        pumpUntil(timeouts.statusMs, [this] { return !statusPending || mustStop() || targetDestroyed; });
+        if (statusPending || mustStop() || targetDestroyed || !copyAccepted()) {
             leave();
             return false;
         }
         send(atoms.drop, 0, time, 0, 0);
         const int version = target.version;
-        pumpUntil(timeouts.finishMs, [this] { return finished || mustStop(); });
+        pumpUntil(timeouts.finishMs, [this] { return finished || mustStop() || targetDestroyed; });
+        unwatch(target);
         target = {}; // after a drop the target is not left, whatever it answers
         if (!finished)
             return false;
@@ -389,22 +476,29 @@ private:
     DragDecider& decider;
     const DragTimeouts& timeouts;
     const std::atomic<bool>* abandon;
+    std::atomic<bool>* gestureOver;
+    xcb_window_t pressWindow;
     xcb_window_t root;
     XdndAtoms atoms {};
     xcb_window_t source = XCB_WINDOW_NONE;
     xcb_timestamp_t time = XCB_CURRENT_TIME;
+    xcb_timestamp_t selectionTime = XCB_CURRENT_TIME;
     bool timeKnown = false;
     xcb_keycode_t escapeKey = 0;
     xcb_cursor_t copyCursor = XCB_CURSOR_NONE;
     xcb_cursor_t noDropCursor = XCB_CURSOR_NONE;
     bool pointerGrabbed = false;
     bool keyboardGrabbed = false;
+    bool cursorOnPressWindow = false;
+    bool pressWindowCursorSet = false;
+    bool gestureEnded = false;
 
     bool escapePressed = false;
     bool releaseSeen = false;
     bool selectionLost = false;
 
     XdndTarget target;
+    bool targetDestroyed = false;
     bool tracked = false;
     int lastX = 0;
     int lastY = 0;
@@ -431,7 +525,7 @@ xcb_window_t rootOfScreen(xcb_connection_t* connection, int number)
 } // namespace
 
 bool runFileDrag(const DragOffer& offer, DragDecider& decider, const DragTimeouts& timeouts,
-                 const std::atomic<bool>* abandon)
+                 const DragContext& context)
 {
     int screen = 0;
     xcb_connection_t* connection = xcb_connect(nullptr, &screen);
@@ -439,7 +533,7 @@ bool runFileDrag(const DragOffer& offer, DragDecider& decider, const DragTimeout
     if (xcb_connection_has_error(connection) == 0) {
         const xcb_window_t root = rootOfScreen(connection, screen);
         if (root != XCB_WINDOW_NONE) {
-            XdndDragSession session(connection, root, offer, decider, timeouts, abandon);
+            XdndDragSession session(connection, root, offer, decider, timeouts, context);
             result = session.run();
         }
     }

@@ -11,10 +11,12 @@ bool internXdndAtoms(xcb_connection_t* connection, XdndAtoms& out)
     const char* const names[] = {
         "XdndAware",    "XdndProxy", "XdndSelection", "XdndEnter",       "XdndPosition",  "XdndStatus",
         "XdndLeave",    "XdndDrop",  "XdndFinished",  "XdndActionCopy", "text/uri-list", "text/plain",
+        "TARGETS",      "TIMESTAMP",
     };
     xcb_atom_t* const fields[] = {
         &out.aware, &out.proxy, &out.selection, &out.enter,      &out.position, &out.status,
         &out.leave, &out.drop,  &out.finished,  &out.actionCopy, &out.uriList,  &out.plainText,
+        &out.targets, &out.timestamp,
     };
     constexpr int count = static_cast<int>(sizeof(names) / sizeof(names[0]));
     static_assert(sizeof(fields) / sizeof(fields[0]) == count, "one field per name");

@@ -50,6 +50,7 @@ XdndTarget findXdndTarget(xcb_connection_t* connection, xcb_window_t root, int r
                           const XdndAtoms& atoms)
 {
     xcb_window_t window = root;
+    bool overRoot = true;
     for (int depth = 0; depth < 64; ++depth) {
         const xcb_translate_coordinates_cookie_t cookie = xcb_translate_coordinates(
             connection, root, window, static_cast<std::int16_t>(rootX), static_cast<std::int16_t>(rootY));
@@ -61,12 +62,13 @@ XdndTarget findXdndTarget(xcb_connection_t* connection, xcb_window_t root, int r
         std::free(error);
         if (child == XCB_WINDOW_NONE)
             break;
+        overRoot = false;
         window = child;
         const XdndTarget target = awareTarget(connection, window, atoms);
         if (target.window != XCB_WINDOW_NONE)
             return target;
     }
-    return awareTarget(connection, root, atoms);
+    return overRoot ? awareTarget(connection, root, atoms) : XdndTarget {};
 }
 
 } // namespace platform

@@ -14,10 +14,13 @@ struct XdndTarget {
 
 // The drop target under a root-window position: the outermost window on the
 // path from the root down to the pointer that declares XdndAware (version 3 or
-// later), the root itself last (a desktop that takes drops through a proxy).
-// A window's XdndProxy is honoured when the proxy points to itself; its
-// XdndAware then counts and it receives the messages. No window: all None.
-// A window that vanishes while it is asked counts as no window.
+// later). The root itself (a desktop that takes drops through a proxy) only
+// when no window at all is under the pointer: a window that takes no drops
+// (a terminal, the editor's own) is where the user lets go, and a drop there
+// must not land on the desktop behind it. A window's XdndProxy is honoured
+// when the proxy points to itself; its XdndAware then counts and it receives
+// the messages. No window: all None. A window that vanishes while it is asked
+// counts as no window.
 XdndTarget findXdndTarget(xcb_connection_t* connection, xcb_window_t root, int rootX, int rootY,
                           const XdndAtoms& atoms);
 

@@ -61,6 +61,7 @@ TEST_F(FileDragThreadTest, ATargetServedOnlyByTheStartingThreadTakesTheDrop)
     const auto startTook = Clock::now() - began;
     EXPECT_LT(inMilliseconds(startTook), 200.0) << "start waited for the drag";
     EXPECT_FALSE(drags.start(file)) << "a second drag started while one runs";
+    EXPECT_TRUE(drags.gesturing()) << "the refusal's reason, which the editor shows, was not that one";
 
     std::thread pilot([&] {
         EXPECT_TRUE(waitUntil([&] { return hand.dragRunning(); }));

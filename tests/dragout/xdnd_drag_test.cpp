@@ -8,10 +8,12 @@
 #include "platform/x11_drag.h"
 #include "xdnd_test_target.h"
 #include "xvfb_server.h"
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <dirent.h>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -189,6 +191,149 @@ TEST_F(XdndDrag, ATargetThatNeverFinishesTimesOut)
     EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
     hand.expectNothingLeft();
 }
+
+TEST_F(XdndDrag, ATargetAskingForTheTargetsFirstGetsThemAndTheFile)
+{
+    XdndTestTarget target(options([](TargetOptions& o) { o.askFirst = {"TARGETS", "TIMESTAMP"}; }));
+    ASSERT_TRUE(target.ready());
+
+    const bool result = perform(target, Gesture::ReleaseOverTarget, [&] { return startFileDrag(file.c_str()); });
+
+    EXPECT_TRUE(result);
+    XdndTestTarget::Seen seen = target.seen();
+    EXPECT_EQ(seen.answers["TARGETS"], "text/uri-list text/plain TARGETS TIMESTAMP ");
+    // The time the selection was taken: before the drop, never "now" (0).
+    const std::string& taken = seen.answers["TIMESTAMP"];
+    ASSERT_FALSE(taken.empty());
+    ASSERT_NE(taken, "(refused)");
+    EXPECT_GT(std::stoul(taken), 0ul);
+    EXPECT_LE(std::stoul(taken), seen.dropTime);
+    EXPECT_EQ(seen.uriList, expectedUriList());
+    EXPECT_EQ(seen.plainText, file);
+    hand.expectNothingLeft();
+}
+
+// A desktop program that takes drops on the desktop through the root window's
+// proxy gets them only where the pointer is over the bare root, never through
+// a window that takes no drops (a terminal, the editor's own).
+struct RootCase {
+    const char* name;
+    bool plainWindowOverTheRoot;
+};
+
+void PrintTo(const RootCase& c, std::ostream* out) { *out << c.name; }
+
+class XdndDragOverTheRoot : public XdndDrag, public ::testing::WithParamInterface<RootCase> {};
+
+TEST_P(XdndDragOverTheRoot, OnlyTheBareRootDropsOnTheDesktop)
+{
+    const bool plainWindow = GetParam().plainWindowOverTheRoot;
+    XdndTestTarget desktop(options([](TargetOptions& o) { o.rootProxy = true; }));
+    ASSERT_TRUE(desktop.ready());
+    // Where the pointer lets go (desktop.centreX/Y), a window that takes no drops.
+    std::unique_ptr<XdndTestTarget> window;
+    if (plainWindow) {
+        window = std::make_unique<XdndTestTarget>(options([](TargetOptions& o) { o.aware = false; }));
+        ASSERT_TRUE(window->ready());
+    }
+
+    // The whole gesture stays on one spot of the window (or of the bare root).
+    const int x = desktop.centreX(), y = desktop.centreY();
+    hand.moveTo(x, y);
+    hand.leftButton(true);
+    std::thread pilot([&] {
+        EXPECT_TRUE(waitUntil([&] { return hand.dragRunning(); }));
+        hand.glide(x, y, x + 20, y + 20);
+        waitUntil([&] { return desktop.statuses > 0; }, 300ms);
+        hand.leftButton(false);
+    });
+    const bool result = startFileDrag(file.c_str());
+    pilot.join();
+
+    EXPECT_EQ(result, !plainWindow);
+    EXPECT_EQ(desktop.drops, plainWindow ? 0 : 1);
+    if (plainWindow)
+        EXPECT_EQ(desktop.enters, 0) << "the root's proxy was told of a drag over another window";
+    else
+        EXPECT_EQ(desktop.seen().uriList, expectedUriList());
+    hand.expectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XdndDragOverTheRoot,
+                         ::testing::Values(RootCase {"APlainWindowKeepsTheDropFromTheRoot", true},
+                                           RootCase {"TheBareRootTakesTheDrop", false}),
+                         [](const ::testing::TestParamInfo<RootCase>& param) { return std::string(param.param.name); });
+
+// After the drop the drag only waits for the target's finish: the keyboard
+// and the pointer are the desktop's again at once, while the data stays
+// offered; a target whose window goes away ends the wait.
+enum class AfterTheDrop { TargetNeverFinishes, TargetWindowDestroyedAtTheDrop };
+
+struct AfterTheDropCase {
+    const char* name;
+    AfterTheDrop target;
+};
+
+void PrintTo(const AfterTheDropCase& c, std::ostream* out) { *out << c.name; }
+
+class XdndDragAfterTheDrop : public XdndDrag, public ::testing::WithParamInterface<AfterTheDropCase> {};
+
+TEST_P(XdndDragAfterTheDrop, TheKeyboardAndPointerAreFreeAtOnce)
+{
+    const bool vanishes = GetParam().target == AfterTheDrop::TargetWindowDestroyedAtTheDrop;
+    XdndTestTarget target(options([&](TargetOptions& o) {
+        o.finish = false;
+        o.vanishOnDrop = vanishes;
+    }));
+    ASSERT_TRUE(target.ready());
+    std::atomic<bool> abandon {false}, ended {false};
+    platform::DragContext context;
+    context.abandon = &abandon;
+    hand.moveTo(kStartX, kStartY);
+    hand.leftButton(true);
+    // The drag as the editor runs it, with its own 15 s limit for the finish.
+    std::thread drag([&] {
+        startFileDrag(file.c_str(), context);
+        ended = true;
+    });
+
+    EXPECT_TRUE(waitUntil([&] { return hand.dragRunning(); }));
+    hand.glide(kStartX, kStartY, target.centreX(), target.centreY());
+    EXPECT_TRUE(waitUntil([&] { return target.statuses > 0; }));
+    hand.leftButton(false);
+    const auto freeAt = hand.inputFreeAt(3000ms);
+    const bool dropped = waitUntil([&] { return target.drops > 0; });
+    const auto droppedAt = target.seen().droppedAt;
+    const bool waitEnded = waitUntil([&] { return ended.load(); }, vanishes ? 3000ms : 300ms);
+    const auto endedAt = std::chrono::steady_clock::now();
+    const bool stillOffered = hand.dragRunning();
+    abandon = true;
+    drag.join();
+
+    ASSERT_TRUE(dropped);
+    ASSERT_TRUE(freeAt.has_value()) << "the keyboard or the pointer stayed grabbed after the drop";
+    const double freeAfterDrop = inMilliseconds(*freeAt - droppedAt);
+    EXPECT_LE(freeAfterDrop, 100.0);
+    if (vanishes) {
+        EXPECT_TRUE(waitEnded) << "the drag went on waiting for a target whose window is gone";
+    } else {
+        EXPECT_FALSE(waitEnded) << "the drag gave up its target's finish at once";
+        EXPECT_TRUE(stillOffered) << "the data was no longer offered while the target may fetch it";
+        EXPECT_EQ(target.seen().uriList, expectedUriList());
+    }
+    hand.expectNothingLeft();
+    std::printf("%s: keyboard and pointer free %.1f ms after the drop", GetParam().name,
+                freeAfterDrop);
+    if (vanishes && waitEnded)
+        std::printf("; the drag ended %.0f ms after the drop", inMilliseconds(endedAt - droppedAt));
+    std::printf("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XdndDragAfterTheDrop,
+    ::testing::Values(AfterTheDropCase {"TargetNeverFinishes", AfterTheDrop::TargetNeverFinishes},
+                      AfterTheDropCase {"TargetWindowDestroyedAtTheDrop", AfterTheDrop::TargetWindowDestroyedAtTheDrop}),
+    [](const ::testing::TestParamInfo<AfterTheDropCase>& param) { return std::string(param.param.name); });
 
 // A drag that only begins once its gesture is over (its thread was slow to
 // start, or another drag held it up) has no place the user dropped on: the

@@ -3,6 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <atomic>
+#include <chrono>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <poll.h>
 #include <string>
@@ -18,11 +21,14 @@
 struct TargetOptions {
     bool aware = true;              // declares XdndAware (else a window that takes no drops)
     bool viaProxy = false;          // messages go to a proxy window named by XdndProxy
+    bool rootProxy = false;         // no window of its own: the root's drop proxy, as a desktop program's
     bool answerPositions = true;    // answers each position (else stays silent, as a hung target)
     bool acceptCopy = true;         // the status answers accept a copy
     bool finish = true;             // sends XdndFinished after fetching the data
     bool finishAccepted = true;     // ... reporting the copy as done
     bool vanishOnPosition = false;  // destroys its window at the first position, answering nothing
+    bool vanishOnDrop = false;      // destroys its window at the drop, fetching nothing
+    std::vector<std::string> askFirst; // targets asked for before the data, in order ("TARGETS")
     bool ownThread = true;          // else served only by calls to serve()
     int x = 400, y = 300;           // the window's place on the screen
 };
@@ -49,8 +55,20 @@ public:
             *fields[i] = XInternAtom(display, names[i], False);
 
         const Window root = DefaultRootWindow(display);
-        window = XCreateSimpleWindow(display, root, opts.x, opts.y, kSize, kSize, 0, 0, 0xFFFFFF);
         const unsigned long version = 5;
+        if (opts.rootProxy) {
+            // The messages about the root come to the proxy, which answers
+            // for itself and fetches the data into its own property.
+            proxyWindow = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+            setProperty(proxyWindow, proxy, XA_WINDOW, proxyWindow);
+            setProperty(proxyWindow, aware, XA_ATOM, version);
+            setProperty(root, proxy, XA_WINDOW, proxyWindow);
+            window = proxyWindow;
+            XSync(display, False);
+            startServing();
+            return;
+        }
+        window = XCreateSimpleWindow(display, root, opts.x, opts.y, kSize, kSize, 0, 0, 0xFFFFFF);
         if (opts.viaProxy) {
             proxyWindow = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
             setProperty(proxyWindow, proxy, XA_WINDOW, proxyWindow);
@@ -61,14 +79,7 @@ public:
         }
         XMapWindow(display, window);
         XSync(display, False);
-        if (opts.ownThread)
-            worker = std::thread([this] {
-                while (!stop) {
-                    serve();
-                    pollfd p {ConnectionNumber(display), POLLIN, 0};
-                    poll(&p, 1, 10);
-                }
-            });
+        startServing();
     }
 
     ~XdndTestTarget()
@@ -78,8 +89,11 @@ public:
             worker.join();
         if (display == nullptr)
             return;
+        if (opts.rootProxy)
+            XDeleteProperty(display, DefaultRootWindow(display), proxy);
         if (!vanished) {
-            XDestroyWindow(display, window);
+            if (window != proxyWindow)
+                XDestroyWindow(display, window);
             if (proxyWindow != None)
                 XDestroyWindow(display, proxyWindow);
         }
@@ -114,6 +128,12 @@ public:
         std::vector<std::string> types;
         Window messagesAbout = None; // the window field of the messages
         std::string uriList, plainText;
+        // Every answer to a request, by target: atoms as their names, each
+        // followed by a space; an integer in decimal; text as it came. A
+        // refused request: "(refused)".
+        std::map<std::string, std::string> answers;
+        std::chrono::steady_clock::time_point droppedAt; // when the XdndDrop came
+        unsigned long dropTime = 0;                       // the server time it carried
     };
     Seen seen()
     {
@@ -131,6 +151,18 @@ private:
     }
     static inline std::atomic<Display*> ignoredDisplay {nullptr};
     static inline XErrorHandler previousHandler = nullptr;
+
+    void startServing()
+    {
+        if (opts.ownThread)
+            worker = std::thread([this] {
+                while (!stop) {
+                    serve();
+                    pollfd p {ConnectionNumber(display), POLLIN, 0};
+                    poll(&p, 1, 10);
+                }
+            });
+    }
 
     void setProperty(Window w, Atom property, Atom type, unsigned long value)
     {
@@ -197,17 +229,54 @@ private:
         } else if (m.message_type == leave) {
             ++leaves;
         } else if (m.message_type == drop) {
-            XConvertSelection(display, selection, uriList, dropProperty, window,
-                              static_cast<Time>(m.data.l[2]));
-            XFlush(display);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                record.droppedAt = std::chrono::steady_clock::now();
+                record.dropTime = static_cast<unsigned long>(m.data.l[2]) & 0xFFFFFFFFul;
+            }
             dropTime = static_cast<Time>(m.data.l[2]);
+            if (opts.vanishOnDrop) {
+                XDestroyWindow(display, window);
+                XFlush(display);
+                vanished = true;
+                ++drops;
+                return;
+            }
+            for (const std::string& name : opts.askFirst)
+                asking.push_back(XInternAtom(display, name.c_str(), False));
+            asking.push_back(uriList);
+            asking.push_back(plainText);
+            askNext();
             ++drops;
         }
     }
 
+    void askNext()
+    {
+        XConvertSelection(display, selection, asking.front(), dropProperty, window, dropTime);
+        XFlush(display);
+    }
+
+    // An answer as Seen::answers keeps it.
+    std::string answerText(Atom type, int format, const unsigned char* data, unsigned long items)
+    {
+        if (type == XA_ATOM && format == 32) {
+            std::string names;
+            for (unsigned long i = 0; i < items; ++i)
+                names += atomName(reinterpret_cast<const long*>(data)[i]) + " ";
+            return names;
+        }
+        if (type == XA_INTEGER && format == 32 && items == 1)
+            return std::to_string(static_cast<unsigned long>(reinterpret_cast<const long*>(data)[0]) & 0xFFFFFFFFul);
+        return std::string(reinterpret_cast<const char*>(data), items);
+    }
+
     void onData(const XSelectionEvent& e)
     {
-        std::string text;
+        if (asking.empty() || e.target != asking.front())
+            return;
+        asking.pop_front();
+        std::string text = "(refused)";
         if (e.property != None) {
             Atom type = None;
             int format = 0;
@@ -215,23 +284,24 @@ private:
             unsigned char* data = nullptr;
             XGetWindowProperty(display, window, e.property, 0, 65536, True, AnyPropertyType, &type,
                                &format, &items, &remaining, &data);
+            text.clear();
             if (data != nullptr) {
-                text.assign(reinterpret_cast<const char*>(data), items);
+                text = answerText(type, format, data, items);
                 XFree(data);
             }
         }
-        if (e.target == uriList) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                record.uriList = text;
-            }
-            XConvertSelection(display, selection, plainText, dropProperty, window, dropTime);
-            XFlush(display);
-        } else if (e.target == plainText) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                record.plainText = text;
-            }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            record.answers[atomName(static_cast<long>(e.target))] = text;
+            const std::string data = e.property != None ? text : std::string();
+            if (e.target == uriList)
+                record.uriList = data;
+            else if (e.target == plainText)
+                record.plainText = data;
+        }
+        if (!asking.empty()) {
+            askNext();
+        } else {
             if (opts.finish) {
                 sendToSource(finished, opts.finishAccepted ? 1 : 0,
                              opts.finishAccepted ? static_cast<long>(actionCopy) : None, 0, 0);
@@ -246,6 +316,7 @@ private:
     Window proxyWindow = None;
     Window source = None;
     Time dropTime = CurrentTime;
+    std::deque<Atom> asking; // the targets still to ask for after a drop
     Atom aware = None, proxy = None, selection = None, enter = None, position = None, status = None,
          leave = None, drop = None, finished = None, actionCopy = None, uriList = None,
          plainText = None, dropProperty = None;

@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 inline bool waitUntil(const std::function<bool()>& done,
@@ -79,6 +80,28 @@ public:
     {
         return XGetSelectionOwner(display, XInternAtom(display, "XdndSelection", False)) != None;
     }
+    // When this client could first grab both the keyboard and the pointer
+    // (letting go at once), polling until `limit` has passed; nothing then.
+    std::optional<std::chrono::steady_clock::time_point> inputFreeAt(std::chrono::milliseconds limit)
+    {
+        const Window root = DefaultRootWindow(display);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const bool keyboard =
+                XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+            const auto at = std::chrono::steady_clock::now();
+            const bool pointer = keyboard && XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync,
+                                                          GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+            XUngrabPointer(display, CurrentTime);
+            XUngrabKeyboard(display, CurrentTime);
+            XSync(display, False);
+            if (pointer)
+                return at;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return std::nullopt;
+    }
+
     // After a drag nothing of it may be left: no selection owner, no grabs.
     void expectNothingLeft()
     {

@@ -46,6 +46,7 @@ public:
     }
     void closeEditor() override { editor_.reset(); }
 
+    unsigned long parentWindow() const override { return editor_->parentWindow(); }
     uint32_t width() const override { return editor_->width(); }
     uint32_t height() const override { return editor_->height(); }
     hzhost::ScreenImage capture() override { return editor_->capture(); }
@@ -117,6 +118,7 @@ public:
     }
     void closeEditor() override { editor_.reset(); }
 
+    unsigned long parentWindow() const override { return editor_->parentWindow(); }
     uint32_t width() const override { return editor_->width(); }
     uint32_t height() const override { return editor_->height(); }
     hzhost::ScreenImage capture() override { return editor_->capture(); }

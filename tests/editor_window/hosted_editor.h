@@ -57,6 +57,9 @@ public:
     virtual void openEditor() = 0;
     virtual void closeEditor() = 0;
 
+    // The host's window the editor is embedded in (the editor's own window
+    // fills it).
+    virtual unsigned long parentWindow() const = 0;
     // The editor's window size and pixels, and a click at window pixels.
     virtual uint32_t width() const = 0;
     virtual uint32_t height() const = 0;

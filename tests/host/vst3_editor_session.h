@@ -33,6 +33,8 @@ public:
 
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
+    // The host's window the view is attached to.
+    unsigned long parentWindow() const { return parent_; }
 
     // Runs the run loop's due timers and ready handlers and reads X events
     // for `ms` milliseconds.
