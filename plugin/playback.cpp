@@ -232,13 +232,6 @@ void HalvornPlugin::run(const float**, float** outputs, uint32_t frames,
             playPosition = std::min(playPosition + step, variantEnd);
     }
 
-    // Events the frame loop did not reach still count: all of a block without
-    // frames (hosts send those to flush, with notes in them too), or any a host
-    // timed past the block's end. Their notes sound from the next block's first
-    // frame, as if they had come at its start.
-    while (nextEvent < midiEventCount)
-        handleMidiEvent(midiEvents[nextEvent++], set, muted);
-
     // End of a variant that does not loop: clear play and tell the host.
     if (playing && parameterValues[kParamLoop].load() < 0.5f && playPosition >= variantEnd)
     {

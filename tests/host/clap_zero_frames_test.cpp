@@ -135,19 +135,21 @@ TEST(ClapZeroFrames, ANoteInACallWithoutFramesSoundsFromTheNextBlocksFirstFrame)
     // Half a second of silence first, for the output level's smoothing to settle.
     plugin.render(24000);
     const InputEvents note = InputEvents().midi(0, 0x90, 36, 100);
-    const ProcessedAudio reference = plugin.process(512, note);
+    // Two blocks, the note at the first one's first frame.
+    const ProcessedAudio reference = plugin.render(1024, note);
     ASSERT_GT(reference.peak(), 0.01f);
     // A cut lasts a quarter of a second: past it, the output is silent again.
     ASSERT_EQ(plugin.render(24000).peak(12000), 0.0f);
 
     const ProcessedAudio flush = plugin.process(0, note);
     EXPECT_EQ(flush.frames(), 0u);
-    const ProcessedAudio next = plugin.process(512);
+    // The next two blocks: the note once, from the first frame.
+    const ProcessedAudio next = plugin.render(1024);
     float largestDifference = 0.0f;
-    for (size_t i = 0; i < 512; ++i)
+    for (size_t i = 0; i < 1024; ++i)
         largestDifference = std::max({largestDifference, std::abs(next.left[i] - reference.left[i]),
                                        std::abs(next.right[i] - reference.right[i])});
-    EXPECT_LT(largestDifference, 1e-6f) << "the note should sound as if it came at the block's first frame";
+    EXPECT_LT(largestDifference, 1e-6f) << "the note should sound once, as if it came at the block's first frame";
 }
 
 TEST(ClapZeroFrames, AStopReachesTheHostInACallWithoutFramesAndWithoutBuffers)

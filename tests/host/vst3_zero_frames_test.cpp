@@ -112,19 +112,22 @@ TEST(Vst3ZeroFrames, ANoteInACallWithoutFramesSoundsFromTheNextBlocksFirstFrame)
         processBlock(processor, 512);
     Vst3EventList note;
     note.noteOn(0, 36, 100.0f / 127.0f);
-    const Vst3Block reference = processBlock(processor, 512, &note);
-    ASSERT_EQ(reference.result, V3_OK);
-    ASSERT_GT(peakOf(reference), 0.01f);
+    // Two blocks, the note at the first one's first frame.
+    const Vst3Block reference[2] = {processBlock(processor, 512, &note), processBlock(processor, 512)};
+    ASSERT_EQ(reference[0].result, V3_OK);
+    ASSERT_GT(peakOf(reference[0]), 0.01f);
     // A cut lasts a quarter of a second: past it, the output is silent again.
     for (int i = 0; i < 24; ++i)
         processBlock(processor, 512);
     ASSERT_EQ(peakOf(processBlock(processor, 512)), 0.0f);
 
     EXPECT_EQ(processBlock(processor, 0, &note).result, V3_OK);
-    const Vst3Block next = processBlock(processor, 512);
+    // The next two blocks: the note once, from the first frame.
+    const Vst3Block next[2] = {processBlock(processor, 512), processBlock(processor, 512)};
     float largestDifference = 0.0f;
-    for (size_t i = 0; i < 512; ++i)
-        largestDifference = std::max({largestDifference, std::abs(next.left[i] - reference.left[i]),
-                                      std::abs(next.right[i] - reference.right[i])});
-    EXPECT_LT(largestDifference, 1e-6f) << "the note should sound as if it came at the block's first frame";
+    for (int b = 0; b < 2; ++b)
+        for (size_t i = 0; i < 512; ++i)
+            largestDifference = std::max({largestDifference, std::abs(next[b].left[i] - reference[b].left[i]),
+                                          std::abs(next[b].right[i] - reference[b].right[i])});
+    EXPECT_LT(largestDifference, 1e-6f) << "the note should sound once, as if it came at the block's first frame";
 }
