@@ -112,6 +112,20 @@ InputEvents& InputEvents::paramValue(uint32_t time, clap_id paramId, double valu
     return *this;
 }
 
+InputEvents& InputEvents::event(const ClapEventStorage& event)
+{
+    add(event);
+    return *this;
+}
+
+InputEvents InputEvents::inSpace(uint16_t spaceId) const
+{
+    InputEvents moved(*this);
+    for (ClapEventStorage& e : moved.events_)
+        e.header.space_id = spaceId;
+    return moved;
+}
+
 InputEvents InputEvents::slice(uint32_t lo, uint32_t hi) const
 {
     InputEvents part;

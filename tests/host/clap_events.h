@@ -18,6 +18,11 @@ union ClapEventStorage {
     clap_event_midi_t midi;
     clap_event_param_value_t param;
     clap_event_param_gesture_t gesture;
+    clap_event_param_mod_t mod;
+    clap_event_transport_t transport;
+    clap_event_note_expression_t expression;
+    clap_event_midi_sysex_t sysex;
+    clap_event_midi2_t midi2;
 };
 
 class InputEvents {
@@ -32,6 +37,10 @@ public:
     InputEvents& noteOn(uint32_t time, int16_t key, double velocity, int16_t channel = 0);
     InputEvents& noteOff(uint32_t time, int16_t key, double velocity = 0.0, int16_t channel = 0);
     InputEvents& paramValue(uint32_t time, clap_id paramId, double value);
+    // Any event as given (its header says its time, size, namespace and type).
+    InputEvents& event(const ClapEventStorage& event);
+    // A copy with every event moved to another namespace (header space_id).
+    InputEvents inSpace(uint16_t spaceId) const;
 
     // Events are kept ordered by time (stable for equal times), as CLAP requires.
     const clap_input_events_t* list() const { return &list_; }

@@ -2,7 +2,8 @@
 // Process calls without frames, which CLAP allows and hosts use to flush
 // parameters: the plug-in runs all but its audio loop there, so the changes
 // it made itself reach the host in that very call, at frame 0, and the call
-// succeeds even without audio buffers.
+// succeeds even without audio buffers. A note in such a call is not lost:
+// it sounds from the next block's first frame.
 #include "child_checks.h"
 #include "clap_instance.h"
 #include "halvorn_driver.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -118,6 +121,35 @@ TEST(ClapZeroFrames, TheSelectionSetByALoadReachesTheHostInACallWithoutFrames)
 
     // Reported once: the next block has nothing more to say about it.
     EXPECT_TRUE(plugin.process(256).events.valuesOf(kHzEnd).empty());
+}
+
+TEST(ClapZeroFrames, ANoteInACallWithoutFramesSoundsFromTheNextBlocksFirstFrame)
+{
+    TempDir dir;
+    writeTestSong(dir.file("song.wav"), 3.0);
+    TestHost host;
+    ClapInstance plugin(clapModuleUnderTest(), host);
+    plugin.activate(48000.0, 512);
+    generateFourCuts(plugin, dir.file("song.wav"));
+
+    // Half a second of silence first, for the output level's smoothing to settle.
+    plugin.render(24000);
+    const InputEvents note = InputEvents().midi(0, 0x90, 36, 100);
+    // Two blocks, the note at the first one's first frame.
+    const ProcessedAudio reference = plugin.render(1024, note);
+    ASSERT_GT(reference.peak(), 0.01f);
+    // A cut lasts a quarter of a second: past it, the output is silent again.
+    ASSERT_EQ(plugin.render(24000).peak(12000), 0.0f);
+
+    const ProcessedAudio flush = plugin.process(0, note);
+    EXPECT_EQ(flush.frames(), 0u);
+    // The next two blocks: the note once, from the first frame.
+    const ProcessedAudio next = plugin.render(1024);
+    float largestDifference = 0.0f;
+    for (size_t i = 0; i < 1024; ++i)
+        largestDifference = std::max({largestDifference, std::abs(next.left[i] - reference.left[i]),
+                                       std::abs(next.right[i] - reference.right[i])});
+    EXPECT_LT(largestDifference, 1e-6f) << "the note should sound once, as if it came at the block's first frame";
 }
 
 TEST(ClapZeroFrames, AStopReachesTheHostInACallWithoutFramesAndWithoutBuffers)

@@ -4,9 +4,11 @@
 #include "vst3_component.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace hzhost {
 
@@ -61,7 +63,47 @@ void loadOneState(Plugin& plugin, const std::string& key, const std::string& val
         throw std::runtime_error("state load refused for key " + key);
 }
 
+// Polls the info line until the status is `wanted`; throws when it ends
+// elsewhere or the deadline passes.
+template <class Plugin>
+void waitForInfoStatus(Plugin& plugin, int wanted, const char* step)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    HzInfo info = infoIn(savedState(plugin));
+    while (info.status != wanted && (info.status == kHzBusy || info.status == kHzIdle)
+           && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        info = infoIn(savedState(plugin));
+    }
+    if (info.status != wanted)
+        throw std::runtime_error(std::string(step) + " ended as: " + info.raw);
+}
+
+template <class Plugin>
+void generateFourCutsIn(Plugin& plugin, const std::string& songPath)
+{
+    loadOneState(plugin, "source", songPath);
+    waitForInfoStatus(plugin, kHzReady, "the song's load");
+    DpfStateBlob selection;
+    selection.parameter("start", "0").parameter("end", "1").parameter("source_bpm", "120")
+        .parameter("tempo", "120").parameter("slices", "0");
+    if (!plugin.loadState(selection.serialize()))
+        throw std::runtime_error("the selection's parameters were refused");
+    loadOneState(plugin, "generate", "1");
+    waitForInfoStatus(plugin, kHzGenerated, "the generation");
+}
+
 } // namespace
+
+void generateFourCuts(ClapInstance& plugin, const std::string& songPath)
+{
+    generateFourCutsIn(plugin, songPath);
+}
+
+void generateFourCuts(Vst3Component& component, const std::string& songPath)
+{
+    generateFourCutsIn(component, songPath);
+}
 
 DpfStateBlob savedState(ClapInstance& plugin)
 {

@@ -51,6 +51,13 @@ HzInfo readInfo(Vst3Component& component);
 void setState(ClapInstance& plugin, const std::string& key, const std::string& value);
 void setState(Vst3Component& component, const std::string& key, const std::string& value);
 
+// Loads the song at `songPath` (made by writeTestSong at 120 BPM, at least
+// 1 s long), selects its first second at its own tempo and generates: four
+// cuts, on notes 36 to 39. Waits on the info line, without processing.
+// Throws std::runtime_error when a step ends otherwise.
+void generateFourCuts(ClapInstance& plugin, const std::string& songPath);
+void generateFourCuts(Vst3Component& component, const std::string& songPath);
+
 // Sets input parameters through host events: in a process block when the
 // plug-in is active, else through params.flush. Returns what the plug-in
 // reported back in that call.

@@ -107,4 +107,11 @@ int32_t Vst3Processor::process(int32_t frames, Vst3ParamChanges& in, Vst3ParamCh
     return processorTable(processor_)->proc.process(processor_, &data);
 }
 
+int32_t Vst3Processor::processAsGiven(v3_process_data& data)
+{
+    if (!active_)
+        throw std::runtime_error("process on an inactive component");
+    return processorTable(processor_)->proc.process(processor_, &data);
+}
+
 } // namespace hzhost

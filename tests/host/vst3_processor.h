@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+struct v3_process_data;
+
 namespace hzhost {
 
 class Vst3Processor {
@@ -36,6 +38,9 @@ public:
     // `withBuffers` is false); the plug-in's parameter changes land in `out`.
     // Returns the call's result.
     int32_t process(int32_t frames, Vst3ParamChanges& in, Vst3ParamChanges& out, bool withBuffers = true);
+    // One process call with the host's data exactly as given (a v3_process_data,
+    // buffers and lists included), for calls the one above does not make.
+    int32_t processAsGiven(v3_process_data& data);
 
 private:
     Vst3Component& component_;
