@@ -11,20 +11,14 @@
 
 namespace hzhost {
 
-namespace {
-
-// A whole field as a number written in the C locale, whatever locale the
-// test host has set.
-double number(const std::string& field)
+double number(const std::string& text)
 {
     double value = 0;
-    const std::from_chars_result r = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (r.ec != std::errc() || r.ptr != field.data() + field.size())
-        throw std::invalid_argument(field);
+    const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+        throw std::invalid_argument("not a number: '" + text + "'");
     return value;
 }
-
-} // namespace
 
 HzInfo parseInfoLine(const std::string& line)
 {
