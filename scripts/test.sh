@@ -18,6 +18,11 @@ cmake --build build -j"$jobs"
 # conditions, with deadlines a loaded machine meets.
 status=0
 ctest --test-dir build --output-on-failure -j"$jobs" -LE '^external-dialog$' || status=1
+# The module and editor tests once more in a host whose C locale writes a
+# decimal comma, as a Qt host sets the user's locale (es_ES here) before it
+# loads plug-ins: the test host sets HZ_TEST_HOST_LOCALE before loading a module.
+HZ_TEST_HOST_LOCALE=es_ES.UTF-8 ctest --test-dir build --output-on-failure -j"$jobs" \
+  -L '^(module|editor-window)$' -LE '^external-dialog$' || status=1
 # Except the tests that type into real dialogs of other programs (the desktop
 # portal's GTK file chooser, zenity), labelled external-dialog: one that fails is
 # run once more. Those programs take keys only once their windows are ready, which

@@ -3,15 +3,18 @@
 // modules in a host that sets the C locale, as every Qt host does with the
 // user's locale (here one with a decimal comma): a state saved under one
 // locale reopens under the other with every input exactly as it was, the
-// saved values are written with a decimal point, and a value text reads the
-// same with a decimal point or a decimal comma.
+// saved values are written with a decimal point, a value text reads the same
+// with a decimal point or a decimal comma, and the editor takes the scale
+// factor DPF_SCALE_FACTOR gives as it is written.
 #include "clap_instance.h"
 #include "dpf_state_blob.h"
+#include "editor_session.h"
 #include "halvorn_driver.h"
 #include "host_locale.h"
 #include "module_under_test.h"
 #include "vst3_component.h"
 #include "vst3_controller.h"
+#include "vst3_editor_session.h"
 #include "vst3_host_application.h"
 #include "vst3_module.h"
 #include "vst3_processor.h"
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -235,3 +239,30 @@ INSTANTIATE_TEST_SUITE_P(BothModules, LocaleValueTexts, ::testing::Values(
         return std::string(p.param.first == Module::Clap ? "Clap" : "Vst3") +
                (p.param.second == kPointLocale ? "_Point" : "_Comma");
     });
+
+// The editor opened by a host that gives it no scale of its own takes the
+// one in DPF_SCALE_FACTOR, written with a decimal point, under the host's
+// locale with a decimal comma: 1.5 times its 840 x 638 pixels.
+TEST(LocaleScaleFactor, EditorTakesAFractionalScaleFromTheEnvironment)
+{
+    setHostLocale(kCommaLocale);
+    setenv("DPF_SCALE_FACTOR", "1.5", 1);
+    {
+        TestHost host;
+        ClapInstance plugin(clapModuleUnderTest(), host);
+        EditorSession editor(plugin);
+        EXPECT_EQ(editor.width(), 1260u) << "CLAP";
+        EXPECT_EQ(editor.height(), 957u) << "CLAP";
+    }
+    {
+        Vst3Module module(HZ_VST3_BUNDLE_PATH);
+        Vst3HostApplication application;
+        Vst3Component component(module, application.context());
+        Vst3Controller controller(component, application.context());
+        Vst3EditorSession editor(controller);
+        EXPECT_EQ(editor.width(), 1260u) << "VST3";
+        EXPECT_EQ(editor.height(), 957u) << "VST3";
+    }
+    unsetenv("DPF_SCALE_FACTOR");
+    setHostLocale(kPointLocale);
+}
