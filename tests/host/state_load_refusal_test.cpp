@@ -1,20 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// CLAP state loads of streams that are no state of this plug-in, as a
-// format conformance checker makes them: the load answers false and changes
-// nothing (the parameters and the loaded song stay as they were). A state in
-// the form the plug-in saves still loads.
+// State loads of streams that are no state of this plug-in, as a format
+// conformance checker makes them, through both modules: the load answers
+// false and changes nothing (the parameters and the loaded song stay as they
+// were). A state in the form the plug-in saves still loads.
 #include "clap_instance.h"
 #include "dpf_state_blob.h"
 #include "halvorn_driver.h"
 #include "module_under_test.h"
 #include "test_song.h"
+#include "vst3_component.h"
+#include "vst3_module.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace hzhost;
@@ -97,12 +101,39 @@ TEST_P(ClapStateLoadRefusal, LoadAnswersFalseAndChangesNothing)
     EXPECT_NEAR(info.duration, 3.0, 1e-4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, ClapStateLoadRefusal, ::testing::Values(
+const auto kRefusedCases = ::testing::Values(
     RefusedCase{"empty", ""},
     RefusedCase{"randomMiB", randomBytes(1 << 20, false)},
     RefusedCase{"randomMiBWithoutTerminator", randomBytes(1 << 20, true)},
-    RefusedCase{"strangersOnly", strangersOnly()}),
-    [](const ::testing::TestParamInfo<RefusedCase>& p) { return std::string(p.param.name); });
+    RefusedCase{"strangersOnly", strangersOnly()});
+
+std::string refusedName(const ::testing::TestParamInfo<RefusedCase>& p) { return p.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Streams, ClapStateLoadRefusal, kRefusedCases, refusedName);
+
+class Vst3StateLoadRefusal : public ClapStateLoadRefusal {};
+
+TEST_P(Vst3StateLoadRefusal, LoadAnswersFalseAndChangesNothing)
+{
+    Vst3Module module(HZ_VST3_BUNDLE_PATH);
+    Vst3Component component(module);
+    DpfStateBlob setup;
+    setup.state("source", song).parameter("start", "0.5").parameter("end", "2.25").parameter("tempo", "97.5");
+    ASSERT_TRUE(component.loadState(setup.serialize()));
+    // No processing runs here: the load is seen in the saved info line.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (readInfo(component).status != kHzReady && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(readInfo(component).status, kHzReady) << readInfo(component).raw;
+    const std::string before = component.saveState();
+
+    EXPECT_FALSE(component.loadState(GetParam().bytes));
+
+    // The same song, parameters and texts, byte for byte.
+    EXPECT_TRUE(component.saveState() == before) << readInfo(component).raw;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, Vst3StateLoadRefusal, kRefusedCases, refusedName);
 
 TEST(ClapStateLoad, StateInTheFormThePluginSavesLoads)
 {
