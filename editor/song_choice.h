@@ -5,8 +5,10 @@
 
 // Choosing a song in the load dialog sets the selection to 0 to 8 seconds
 // for the new song. When that song then fails to load, the user gets back the
-// selection they had, so a wrong pick (a file that is no audio, an empty or
-// too long one) costs them nothing and loading the right file again finds it.
+// selection they had: a wrong pick (a file that is no audio, an empty or too
+// long one) leaves the fragment as it was, for the host and for the song
+// that is loaded next in its place without the dialog (a project restore, a
+// host's own state).
 namespace hzui {
 
 struct SongChoice {
