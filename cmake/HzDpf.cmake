@@ -57,13 +57,14 @@ function(hz_dpf_patched_copy OUT_DIR SOURCE PATCH)
 endfunction()
 
 # hz_dpf_add_dgl(BROWSER_PATCHES <patch>... [BUILT_IN_PATCHES <patch>...]
-#                [PUGL_PATCHES <patch>...])
+#                [PUGL_PATCHES <patch>...] [WINDOW_PATCHES <patch>...])
 # DGL (OpenGL + NanoVG) for the editor, completed with what DPF's module omits
 # and with its file browser patched: BROWSER_PATCHES to the browser itself,
 # BUILT_IN_PATCHES to its built-in X11 dialog (sofd), PUGL_PATCHES to DGL's
-# pugl.cpp, which includes the browser.
+# pugl.cpp, which includes the browser, WINDOW_PATCHES to DGL's
+# WindowPrivateData.cpp.
 function(hz_dpf_add_dgl)
-  cmake_parse_arguments(PARSE_ARGV 0 _arg "" "" "BROWSER_PATCHES;BUILT_IN_PATCHES;PUGL_PATCHES")
+  cmake_parse_arguments(PARSE_ARGV 0 _arg "" "" "BROWSER_PATCHES;BUILT_IN_PATCHES;PUGL_PATCHES;WINDOW_PATCHES")
   if(TARGET dgl-opengl)
     return()
   endif()
@@ -74,6 +75,26 @@ function(hz_dpf_add_dgl)
   target_compile_definitions(dgl-opengl PUBLIC HAVE_DBUS)
   target_link_libraries(dgl-opengl PUBLIC PkgConfig::HZ_DBUS)
   hz_dpf_patch_file_browser("${_arg_BROWSER_PATCHES}" "${_arg_BUILT_IN_PATCHES}" "${_arg_PUGL_PATCHES}")
+  if(_arg_WINDOW_PATCHES)
+    hz_dpf_replace_dgl_source(WindowPrivateData.cpp ${_arg_WINDOW_PATCHES})
+  endif()
+endfunction()
+
+# hz_dpf_replace_dgl_source(<file in dgl/src> <patch>...)
+# DGL builds a patched copy of one of its own sources instead of the original.
+# The copy includes its neighbours in DPF's tree.
+function(hz_dpf_replace_dgl_source FILE)
+  set(_copy "${CMAKE_BINARY_DIR}/dpf-patched/dgl/dgl/src/${FILE}")
+  hz_dpf_apply_patches("${HZ_DPF_ROOT}/dgl/src/${FILE}" "${_copy}" ${ARGN})
+  get_target_property(_sources dgl-opengl SOURCES)
+  list(FIND _sources "${DPF_ROOT_DIR}/dgl/src/${FILE}" _original)
+  if(_original EQUAL -1)
+    message(FATAL_ERROR "DGL no longer builds dgl/src/${FILE}; its patches need a new home")
+  endif()
+  list(REMOVE_AT _sources ${_original})
+  set_property(TARGET dgl-opengl PROPERTY SOURCES ${_sources})
+  target_sources(dgl-opengl PRIVATE "${_copy}")
+  set_source_files_properties("${_copy}" PROPERTIES INCLUDE_DIRECTORIES "${HZ_DPF_ROOT}/dgl/src")
 endfunction()
 
 # The file browser's code (distrho/extra/FileBrowserDialogImpl.cpp) reaches

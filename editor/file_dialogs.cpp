@@ -11,6 +11,7 @@
 #include "file_browser_extensions.h"
 #include "param_table.h"
 #include "platform/file_uri.h"
+#include "plugin/sample_access.h"
 
 START_NAMESPACE_DISTRHO
 
@@ -136,6 +137,10 @@ void HalvornUI::uiFileBrowserSelected(const char* filename)
         exportedPath.clear();
         pendingExportPath.clear();
         statusText = kLoadingText;
+        if (const Plugin* const plugin = static_cast<const Plugin*>(getPluginInstancePointer()))
+            hzui::beginSongChoice(songChoice, parameterValues[hzui::kParamStart], parameterValues[hzui::kParamEnd],
+                                  0.0f, kDefaultSelectionEnd,
+                                  static_cast<const SampleAccess*>(plugin)->getReportCount());
         changeParameter(hzui::kParamPlay, 0.0f);
         changeParameter(hzui::kParamStart, 0.0f);
         changeParameter(hzui::kParamEnd, kDefaultSelectionEnd);

@@ -6,6 +6,7 @@
 #include "file_dialog_program.h"
 #include "file_drag_thread.h"
 #include "param_table.h"
+#include "song_choice.h"
 #include "ui_layout.h"
 
 #include <array>
@@ -100,6 +101,7 @@ protected:
     std::string cachedWave;            // last wave text received
     std::vector<float> peaks;          // up to 400 values in [0, 1]
     uint32_t commandCounter = 0;
+    hzui::SongChoice songChoice;       // the song chosen last, until its load ends
     Color textColor;
     Color mutedColor;
     Color accentColor;

@@ -104,6 +104,13 @@ void HalvornUI::uiIdle()
     readInfoLine(access->getInfo().c_str(), newReport);
     repaint();
 
+    // The song chosen last did not load: the selection it replaced comes back.
+    if (hzui::selectionToGiveBack(songChoice, reports, static_cast<int>(parameterValues[hzui::kParamStatus]),
+                                  parameterValues[hzui::kParamStart], parameterValues[hzui::kParamEnd])) {
+        changeParameter(hzui::kParamStart, songChoice.startBefore);
+        changeParameter(hzui::kParamEnd, songChoice.endBefore);
+    }
+
     // The wave text only changes after a load; parse it only then.
     const std::string wave = access->getWave();
     if (wave != cachedWave) {

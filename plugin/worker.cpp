@@ -97,6 +97,14 @@ void HalvornPlugin::failJob(const Job& job, const char* what)
     // a load that failed was not cancelled, whatever raised the flag.
     status = (job.kind != kJobLoad && cancelRequested.load()) ? kStatusCancelled : kStatusError;
     message = what;
+    if (job.kind == kJobLoad)
+    {
+        // The previous song went when this load was asked for: nothing may
+        // still show it as loaded (its waveform, its duration). The path and
+        // the message stay, naming the file that failed.
+        waveText.clear();
+        parameterValues[kParamDuration].store(0.0f);
+    }
     ++reportCount;
 }
 

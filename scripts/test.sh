@@ -25,4 +25,10 @@ ctest --test-dir build --output-on-failure -j"$jobs" -LE '^external-dialog$' || 
 # machine can outrun. The first failure's output stays in the log; a fault that
 # is really there fails both times.
 ctest --test-dir build --output-on-failure -j"$jobs" -L '^external-dialog$' --repeat until-pass:2 || status=1
+# The module and editor tests once more in a host whose C locale writes a
+# decimal comma, as a Qt host sets the user's locale (es_ES here) before it
+# loads plug-ins: the test host sets HZ_TEST_HOST_LOCALE before loading a module.
+# (Not the other programs' scanners, nor the typing into their dialogs.)
+HZ_TEST_HOST_LOCALE=es_ES.UTF-8 ctest --test-dir build --output-on-failure -j"$jobs" \
+  -L '^(module|editor-window)$' -LE '^external-dialog$' -E '^scanner\.' || status=1
 exit "$status"

@@ -174,7 +174,7 @@ double HostedEditor::param(const char* symbol)
 {
     const hzhost::DpfStateBlob blob = saved();
     const std::string* value = blob.findParameter(symbol);
-    return value != nullptr ? std::stod(*value) : std::numeric_limits<double>::quiet_NaN();
+    return value != nullptr ? hzhost::number(*value) : std::numeric_limits<double>::quiet_NaN();
 }
 
 int HostedEditor::px(float canvasX) const

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "clap_module.h"
 
+#include "host_locale.h"
+
 #include <dlfcn.h>
 
 #include <stdexcept>
@@ -9,6 +11,7 @@ namespace hzhost {
 
 ClapModule::ClapModule(const std::string& path) : path_(path)
 {
+    applyHostLocale();
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr)
         throw std::runtime_error("dlopen failed: " + std::string(dlerror()));

@@ -89,6 +89,29 @@ TEST_F(ClapState, MissingSongEndsInAnErrorWithAMessage)
     EXPECT_FALSE(readInfo(plugin).message.empty());
 }
 
+TEST_F(ClapState, FailedLoadAfterASongLeavesNoneShowing)
+{
+    ClapInstance plugin(clapModuleUnderTest(), host);
+    setState(plugin, "source", song);
+    ASSERT_EQ(waitWhileBusy(plugin), kHzReady) << readInfo(plugin).raw;
+    setParams(plugin, {{kHzStart, 0.5}, {kHzEnd, 2.25}});
+
+    const std::string missing = dir.file("no-existe.wav");
+    setState(plugin, "source", missing);
+    ASSERT_EQ(waitWhileBusy(plugin), kHzError);
+
+    // The song was released: no waveform and no duration, for the editor and
+    // for the host; the failed file and the reason stay, and so does the
+    // selection.
+    EXPECT_EQ(plugin.paramValue(kHzDuration), 0.0);
+    const DpfStateBlob blob = savedState(plugin);
+    EXPECT_EQ(*blob.findState("wave"), "");
+    EXPECT_EQ(*blob.findState("source"), missing);
+    EXPECT_EQ(readInfo(plugin).message, "No se pudo abrir el audio. Localiza el archivo de nuevo.");
+    EXPECT_EQ(plugin.paramValue(kHzStart), 0.5);
+    EXPECT_EQ(plugin.paramValue(kHzEnd), 2.25);
+}
+
 TEST_F(ClapState, SavedStateRestoresIntoAFreshInstance)
 {
     std::string blob;

@@ -5,12 +5,22 @@
 
 #include <algorithm>
 #include <chrono>
+#include <charconv>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
 namespace hzhost {
+
+double number(const std::string& text)
+{
+    double value = 0;
+    const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+        throw std::invalid_argument("not a number: '" + text + "'");
+    return value;
+}
 
 HzInfo parseInfoLine(const std::string& line)
 {
@@ -28,13 +38,13 @@ HzInfo parseInfoLine(const std::string& line)
     info.message = line.substr(pos);
     try {
         info.status = std::stoi(fields[0]);
-        info.progress = std::stod(fields[1]);
-        info.duration = std::stod(fields[2]);
-        info.position = std::stod(fields[3]);
+        info.progress = number(fields[1]);
+        info.duration = number(fields[2]);
+        info.position = number(fields[3]);
         info.dirty = fields[4] == "1";
-        info.start = std::stod(fields[5]);
-        info.end = std::stod(fields[6]);
-        info.sourceBpm = std::stod(fields[7]);
+        info.start = number(fields[5]);
+        info.end = number(fields[6]);
+        info.sourceBpm = number(fields[7]);
         info.analysisCount = static_cast<unsigned>(std::stoul(fields[8]));
         info.analysisOk = fields[9] == "1";
     } catch (const std::logic_error&) {

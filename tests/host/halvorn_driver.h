@@ -37,6 +37,11 @@ struct HzInfo {
     std::string raw;
 };
 
+// A whole text as a number written with a decimal point, as the plug-in
+// writes its states, whatever C locale the test host has set; throws
+// std::invalid_argument when it is not one.
+double number(const std::string& text);
+
 // Parses an info line; throws std::runtime_error on a malformed one.
 HzInfo parseInfoLine(const std::string& line);
 

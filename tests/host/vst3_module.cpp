@@ -4,6 +4,8 @@
 #include "travesty/component.h"
 #include "travesty/factory.h"
 
+#include "host_locale.h"
+
 #include <dlfcn.h>
 
 #include <cstring>
@@ -43,6 +45,7 @@ Vst3Module::Vst3Module(const std::string& bundlePath)
     const fs::path bundle(bundlePath);
     binary_ = (bundle / "Contents" / "x86_64-linux" / bundle.stem()).string() + ".so";
 
+    applyHostLocale();
     handle_ = dlopen(binary_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr)
         throw std::runtime_error("dlopen failed: " + std::string(dlerror()));

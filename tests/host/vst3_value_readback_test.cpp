@@ -5,6 +5,7 @@
 // state set it, the first one included, and the controller must take a value
 // for each of them.
 #include "dpf_state_blob.h"
+#include "halvorn_driver.h"
 #include "vst3_component.h"
 #include "vst3_module.h"
 #include "vst3_processor.h"
@@ -62,7 +63,7 @@ TEST(Vst3ValueReadback, EveryInputReadsBackAsTheLoadedStateSetIt)
     for (const Restored& r : kRestored) {
         SCOPED_TRACE(r.title);
         const uint32_t id = processor.paramId(r.title);
-        const double expected = processor.toNormalized(id, std::stod(r.value));
+        const double expected = processor.toNormalized(id, number(r.value));
         EXPECT_NEAR(processor.normalizedValue(id), expected, 1e-6);
         EXPECT_EQ(processor.setNormalizedValue(id, expected), V3_OK);
     }

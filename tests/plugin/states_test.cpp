@@ -180,10 +180,13 @@ TEST(States, NewSourceReleasesSongButKeepsWaveUntilLoaded)
     EXPECT_EQ(p->getState("source"), String(held.path().c_str()));
     EXPECT_EQ(p->getState("wave"), String(wave.c_str()));
     held.release();
-    // the held file is no song: the song stays empty, the wave text unchanged
+    // the held file is no song: the song stays empty, and nothing shows the
+    // released one any more (no wave text, no duration); the path stays
     EXPECT_EQ(hztest::finishedStatus(*p), kStatusError);
     EXPECT_FALSE(p->hasSong());
-    EXPECT_EQ(p->getWave(), wave);
+    EXPECT_EQ(p->getWave(), "");
+    EXPECT_EQ(p->getParameterValue(kParamDuration), 0.0f);
+    EXPECT_EQ(p->getState("source"), String(held.path().c_str()));
 }
 
 TEST(States, RequestStatesReadBackEmpty)
