@@ -197,6 +197,9 @@ TEST(States, RequestStatesReadBackEmpty)
     for (const char* key : {"generate", "export", "cuts", "action", "analyze", "unknown"})
         EXPECT_TRUE(p->getState(key).isEmpty()) << key;
     EXPECT_TRUE(p->getState("source").isEmpty());
+    // the two reads are compared once the refused export has been reported,
+    // so the worker cannot change the line between them
+    hztest::finishedStatus(*p);
     EXPECT_EQ(std::string(p->getState("info").buffer()), p->getInfo());
 }
 
