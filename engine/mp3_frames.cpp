@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 namespace ensemble {
@@ -116,6 +117,13 @@ Reservoir reservoirOf(const uint8_t* frame, const Header& h) {
     const uint32_t used = 4 + (h.crc ? 2 : 0) + sideInfoBytes(h);
     return {reach, h.bytes > used ? h.bytes - used : 0};
 }
+
+// A frame as the stream of the intact file would hold it.
+struct FoundFrame {
+    size_t offset;
+    size_t bytes;
+    uint32_t samples;
+};
 
 struct ChainFrame {
     size_t offset;
@@ -302,8 +310,12 @@ private:
             pos += h->bytes;
         }
 
-        if (!endsAtData)
-            return confirmedEnd; // `held` is left out: what follows it is no frame
+        if (!endsAtData) {
+            // `held` is left out: what follows it is no frame.
+            if (held)
+                leftOut_.push_back({held->offset, held->header.bytes, held->header.samples});
+            return confirmedEnd;
+        }
         if (startsAtData || confirmedBefore)
             for (const ChainFrame& f : pending)
                 confirm(f);
@@ -430,6 +442,7 @@ private:
     }
 
     void addFrame(const ChainFrame& f, size_t bytes, bool keep) {
+        found_.push_back({f.offset, bytes, f.header.samples});
         map_.frames.push_back({streamSize_, f.header.samples, keep});
         map_.pieces.back().size += bytes;
         streamSize_ += bytes;
@@ -441,25 +454,47 @@ private:
     }
 
     // After a gap, what the stream's info frame says of it. When its counts
-    // of frames and bytes are those of the frames found, no frame is missing
-    // and the gaps hold only bytes put in between frames: every frame is
-    // decoded as in the intact file, and the decoder trims both ends itself.
-    // Otherwise it stops short of the end it would trim, and the encoder's
-    // padding is cut here when the stream's last frame is there.
+    // of frames and bytes are those of the frames found (those left out
+    // before a gap included), no frame is missing and the gaps hold only
+    // bytes put in between frames: every frame is decoded as in the intact
+    // file, and the decoder trims both ends itself. Otherwise it stops short
+    // of the end it would trim, and the encoder's padding is cut here when
+    // the stream's last frame is there.
     void finish() {
         if (!hadGap_ || !infoFrame_ || stopped() || map_.frames.empty())
             return;
-        if (info_.frames && info_.bytes && *info_.frames == map_.frames.size() - 1 && *info_.bytes == streamSize_) {
-            map_.samples = 0;
-            for (Mp3Frame& frame : map_.frames) {
-                frame.keepAudio = true;
-                map_.samples += frame.samples;
-            }
-            map_.overLimit = map_.samples > limit_;
+        size_t bytes = streamSize_;
+        for (const FoundFrame& f : leftOut_)
+            bytes += f.bytes;
+        const size_t frames = map_.frames.size() - 1 + leftOut_.size();
+        if (info_.frames && info_.bytes && *info_.frames == frames && *info_.bytes == bytes) {
+            feedEveryFrame();
             return;
         }
         if (tailAtDataEnd_ && info_.padding && *info_.padding > kDecoderDelay)
             map_.endPadding = *info_.padding - kDecoderDelay;
+    }
+
+    // Remakes the map from every frame found, in file order, all keeping
+    // their audio.
+    void feedEveryFrame() {
+        std::vector<FoundFrame> all;
+        all.reserve(found_.size() + leftOut_.size());
+        std::merge(found_.begin(), found_.end(), leftOut_.begin(), leftOut_.end(), std::back_inserter(all),
+                   [](const FoundFrame& a, const FoundFrame& b) { return a.offset < b.offset; });
+        map_.pieces.clear();
+        map_.frames.clear();
+        map_.samples = 0;
+        size_t stream = 0;
+        for (const FoundFrame& f : all) {
+            if (map_.pieces.empty() || map_.pieces.back().fileOffset + map_.pieces.back().size != f.offset)
+                map_.pieces.push_back({f.offset, 0});
+            map_.pieces.back().size += f.bytes;
+            map_.frames.push_back({stream, f.samples, true});
+            stream += f.bytes;
+            map_.samples += f.samples;
+        }
+        map_.overLimit = map_.samples > limit_;
     }
 
     const uint8_t* bytes_;
@@ -480,6 +515,8 @@ private:
     bool infoFrame_ = false;    // the first piece starts with an info frame
     InfoFigures info_;
     bool tailAtDataEnd_ = false; // the last accepted frame is whole and ends the audio data
+    std::vector<FoundFrame> found_;   // the accepted frames
+    std::vector<FoundFrame> leftOut_; // confirmed frames left out because damage followed them
 };
 
 } // namespace

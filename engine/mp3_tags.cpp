@@ -105,20 +105,18 @@ size_t mp3AudioStart(const uint8_t* bytes, size_t size) {
 size_t mp3AudioEnd(const uint8_t* bytes, size_t start, size_t size) {
     size_t end = size;
     for (;;) {
-        size_t trailer = trailerBefore(bytes, end, end - start);
-        if (trailer == 0) {
-            // Filler after a trailer goes with it; filler alone stays, the
-            // frame map knows it for what it is. (A trailer may end in such
-            // bytes itself, so it is looked for at the very end first.)
-            size_t content = end;
-            while (content > start && isTrailingFiller(bytes[content - 1]))
-                --content;
-            trailer = content < end ? trailerBefore(bytes, content, content - start) : 0;
-            if (trailer == 0)
-                return end;
-            end = content;
+        // Filler after a trailer goes with it; filler alone stays, the frame
+        // map knows it for what it is. A trailer may end in such bytes
+        // itself, so it is looked for at every place the filler could start.
+        size_t trailerEnd = end;
+        size_t trailer = trailerBefore(bytes, trailerEnd, trailerEnd - start);
+        while (trailer == 0 && trailerEnd > start && isTrailingFiller(bytes[trailerEnd - 1])) {
+            --trailerEnd;
+            trailer = trailerBefore(bytes, trailerEnd, trailerEnd - start);
         }
-        end -= trailer;
+        if (trailer == 0)
+            return end;
+        end = trailerEnd - trailer;
     }
 }
 
