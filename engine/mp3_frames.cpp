@@ -12,6 +12,7 @@
 #include "engine/position_marks.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -136,7 +137,27 @@ struct InfoFigures {
     std::optional<uint32_t> frames;  // the stream's frames, the info frame not counted
     std::optional<uint32_t> bytes;   // the stream's bytes, the info frame counted
     std::optional<uint32_t> padding; // samples the encoder added at the end
+    std::optional<uint16_t> musicCrc; // CRC-16 of every frame after the info frame
 };
+
+// CRC-16 (polynomial 0x8005, reflected, starting from 0), as the LAME
+// extension holds it for the frames of the stream, continued over `size`
+// bytes at `p`.
+uint16_t crc16(uint16_t crc, const uint8_t* p, size_t size) {
+    static const auto table = [] {
+        std::array<uint16_t, 256> t{};
+        for (unsigned i = 0; i < 256; ++i) {
+            unsigned c = i;
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c & 1) != 0 ? (c >> 1) ^ 0xA001u : c >> 1;
+            t[i] = static_cast<uint16_t>(c);
+        }
+        return t;
+    }();
+    for (size_t i = 0; i < size; ++i)
+        crc = static_cast<uint16_t>((crc >> 8) ^ table[(crc ^ p[i]) & 0xFF]);
+    return crc;
+}
 
 // The figures of the info frame whose tag is the `size` bytes at `tag` (the
 // rest of the frame from the tag on).
@@ -162,11 +183,13 @@ InfoFigures readInfoFigures(const uint8_t* tag, size_t size) {
     }
     at += ((flags & 4) != 0 ? 100 : 0) + ((flags & 8) != 0 ? 4 : 0);
     // The LAME extension: the encoder's name, then at byte 21 the delay and
-    // the padding, twelve bits each.
+    // the padding, twelve bits each, and at byte 32 the frames' CRC.
     const uint8_t* lame = tag + at;
-    if (size >= at + 24 &&
-        (std::memcmp(lame, "LAME", 4) == 0 || std::memcmp(lame, "Lavf", 4) == 0 || std::memcmp(lame, "Lavc", 4) == 0))
-        info.padding = ((uint32_t{lame[22]} & 0x0F) << 8) | lame[23];
+    if (size < at + 36 ||
+        (std::memcmp(lame, "LAME", 4) != 0 && std::memcmp(lame, "Lavf", 4) != 0 && std::memcmp(lame, "Lavc", 4) != 0))
+        return info;
+    info.padding = ((uint32_t{lame[22]} & 0x0F) << 8) | lame[23];
+    info.musicCrc = static_cast<uint16_t>((lame[32] << 8) | lame[33]);
     return info;
 }
 
@@ -442,7 +465,6 @@ private:
     }
 
     void addFrame(const ChainFrame& f, size_t bytes, bool keep) {
-        found_.push_back({f.offset, bytes, f.header.samples});
         map_.frames.push_back({streamSize_, f.header.samples, keep});
         map_.pieces.back().size += bytes;
         streamSize_ += bytes;
@@ -454,12 +476,14 @@ private:
     }
 
     // After a gap, what the stream's info frame says of it. When its counts
-    // of frames and bytes are those of the frames found (those left out
-    // before a gap included), no frame is missing and the gaps hold only
-    // bytes put in between frames: every frame is decoded as in the intact
-    // file, and the decoder trims both ends itself. Otherwise it stops short
-    // of the end it would trim, and the encoder's padding is cut here when
-    // the stream's last frame is there.
+    // of frames and bytes and its CRC of the frames are those of the frames
+    // found (those left out before a gap included), no frame is missing or
+    // damaged and the gaps hold only bytes put in between frames: every
+    // frame is decoded as in the intact file, and the decoder trims both
+    // ends itself. (Without the CRC, bytes put inside a frame would pass the
+    // counts and the frame's damage would be heard.) Otherwise the decoder
+    // stops short of the end it would trim, and the encoder's padding is cut
+    // here when the stream's last frame is there.
     void finish() {
         if (!hadGap_ || !infoFrame_ || stopped() || map_.frames.empty())
             return;
@@ -467,21 +491,46 @@ private:
         for (const FoundFrame& f : leftOut_)
             bytes += f.bytes;
         const size_t frames = map_.frames.size() - 1 + leftOut_.size();
-        if (info_.frames && info_.bytes && *info_.frames == frames && *info_.bytes == bytes) {
-            feedEveryFrame();
-            return;
+        if (info_.frames && info_.bytes && info_.musicCrc && *info_.frames == frames && *info_.bytes == bytes) {
+            feedEveryFrame(everyFrame());
+            if (intact_)
+                return;
         }
         if (tailAtDataEnd_ && info_.padding && *info_.padding > kDecoderDelay)
             map_.endPadding = *info_.padding - kDecoderDelay;
     }
 
-    // Remakes the map from every frame found, in file order, all keeping
-    // their audio.
-    void feedEveryFrame() {
+    // Every frame found, in file order: those of the map and those left out.
+    std::vector<FoundFrame> everyFrame() const {
+        std::vector<FoundFrame> accepted;
+        accepted.reserve(map_.frames.size());
+        size_t frame = 0;
+        for (const Mp3Piece& piece : map_.pieces) {
+            const size_t pieceStart = frame < map_.frames.size() ? map_.frames[frame].streamOffset : 0;
+            const size_t pieceEnd = pieceStart + piece.size;
+            for (; frame < map_.frames.size() && map_.frames[frame].streamOffset < pieceEnd; ++frame) {
+                const size_t next = frame + 1 < map_.frames.size() ? map_.frames[frame + 1].streamOffset : streamSize_;
+                accepted.push_back({piece.fileOffset + (map_.frames[frame].streamOffset - pieceStart),
+                                    std::min(next, pieceEnd) - map_.frames[frame].streamOffset,
+                                    map_.frames[frame].samples});
+            }
+        }
         std::vector<FoundFrame> all;
-        all.reserve(found_.size() + leftOut_.size());
-        std::merge(found_.begin(), found_.end(), leftOut_.begin(), leftOut_.end(), std::back_inserter(all),
+        all.reserve(accepted.size() + leftOut_.size());
+        std::merge(accepted.begin(), accepted.end(), leftOut_.begin(), leftOut_.end(), std::back_inserter(all),
                    [](const FoundFrame& a, const FoundFrame& b) { return a.offset < b.offset; });
+        return all;
+    }
+
+    // Remakes the map from `all`, every frame keeping its audio, when they
+    // are the intact stream: the CRC of the frames after the info frame (the
+    // first) is the info frame's.
+    void feedEveryFrame(const std::vector<FoundFrame>& all) {
+        uint16_t crc = 0;
+        for (size_t k = 1; k < all.size(); ++k)
+            crc = crc16(crc, bytes_ + all[k].offset, all[k].bytes);
+        if (crc != *info_.musicCrc)
+            return;
         map_.pieces.clear();
         map_.frames.clear();
         map_.samples = 0;
@@ -495,6 +544,7 @@ private:
             map_.samples += f.samples;
         }
         map_.overLimit = map_.samples > limit_;
+        intact_ = true;
     }
 
     const uint8_t* bytes_;
@@ -515,8 +565,8 @@ private:
     bool infoFrame_ = false;    // the first piece starts with an info frame
     InfoFigures info_;
     bool tailAtDataEnd_ = false; // the last accepted frame is whole and ends the audio data
-    std::vector<FoundFrame> found_;   // the accepted frames
     std::vector<FoundFrame> leftOut_; // confirmed frames left out because damage followed them
+    bool intact_ = false;             // the frames found make the intact stream
 };
 
 } // namespace
