@@ -134,3 +134,28 @@ TEST(Mp3FrameMap, ImportLeavesOnCancel) {
     EXPECT_LT(took, full / 2) << "a whole import took "
                               << std::chrono::duration<double>(full).count() << " s";
 }
+
+// A file longer than the limit is refused from its map, before anything is
+// decoded: far sooner than a file at the limit takes to decode.
+TEST(Mp3FrameMap, OverLongFileIsRefusedBeforeDecoding) {
+    TempDir dir;
+    const Bytes seed = encodeMp3(dir, {48000, 2, 48000, 320, false, "-t --nores"});
+    const std::vector<size_t> starts = frameStarts(seed);
+    ASSERT_GT(starts.size(), 20u);
+    const Bytes frame(seed.begin() + static_cast<long>(starts[10]), seed.begin() + static_cast<long>(starts[11]));
+    auto minutes = [&](int n) {
+        Bytes stream;
+        for (int i = 0; i < n * 60 * 48000 / 1152; ++i)
+            stream.insert(stream.end(), frame.begin(), frame.end());
+        return stream;
+    };
+    const Bytes ten = minutes(10), twenty = minutes(20);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(ensemble::decodeMp3(ten).frames(), 600u * 48000u);
+    const auto decodeTen = std::chrono::steady_clock::now() - started;
+    const auto refusing = std::chrono::steady_clock::now();
+    EXPECT_EQ(mp3Outcome(twenty), kMp3TooLong);
+    const auto refusal = std::chrono::steady_clock::now() - refusing;
+    EXPECT_LT(refusal, decodeTen / 4) << "decoding ten minutes took " << std::chrono::duration<double>(decodeTen).count()
+                                      << " s, refusing twenty " << std::chrono::duration<double>(refusal).count() << " s";
+}
