@@ -496,7 +496,9 @@ private:
             if (intact_)
                 return;
         }
-        if (tailAtDataEnd_ && info_.padding && *info_.padding > kDecoderDelay)
+        // (With as many frames as it counts, the decoder trims the end itself.)
+        const bool decoderTrims = info_.frames && map_.frames.size() - 1 >= *info_.frames;
+        if (tailAtDataEnd_ && !decoderTrims && info_.padding && *info_.padding > kDecoderDelay)
             map_.endPadding = *info_.padding - kDecoderDelay;
     }
 

@@ -40,8 +40,14 @@ struct Mp3FrameMap {
 // ended, within a run of one format that is either four frames long or
 // bounded on both sides by such runs or by the ends of the audio data; a
 // frame whose end is followed by neither a frame nor the end of the data may
-// hold damage and is left out. After a gap between confirmed frames, the
-// frames the decoder cannot rebuild from their own data keep no audio.
+// hold damage and is left out. The first stream is decoded from its first
+// frame when that frame can open a stream (it needs no data from before).
+// After a gap between confirmed frames, the frames the decoder cannot
+// rebuild from their own data keep no audio, unless the stream's info frame
+// shows by its counts and CRC that the frames found are the intact stream
+// (the gaps only put in between frames): then every frame is decoded.
+// Without that, the encoder's padding that the info frame declares is left
+// to the decoder as `endPadding`.
 // Mapping stops at the first confirmed frames of another format, and once the
 // frames hold clearly more than `maxSeconds` of audio (more than any trimming
 // of encoder delay and padding could bring back under it). Polls `cancel`
