@@ -318,7 +318,11 @@ private:
             }
             const ChainFrame frame{pos, *h};
             if (++segmentFrames < kConfirmFrames) {
-                pending.push_back(frame);
+                // Confirming the pending frames stops the map at the first of
+                // another format, so none after it is kept: however long the
+                // chain, they take little memory.
+                if (pending.empty() || sameFormat(pending.front().header, pending.back().header))
+                    pending.push_back(frame);
             } else if (segmentFrames == kConfirmFrames) {
                 // Shorter segments before this one in the chain are real when
                 // something real precedes them too.
