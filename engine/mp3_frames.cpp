@@ -119,7 +119,7 @@ Reservoir reservoirOf(const uint8_t* frame, const Header& h) {
     return {reach, h.bytes > used ? h.bytes - used : 0};
 }
 
-// A frame as the stream of the intact file would hold it.
+// A frame found in the file: where, how many bytes, how many samples.
 struct FoundFrame {
     size_t offset;
     size_t bytes;
@@ -184,9 +184,10 @@ InfoFigures readInfoFigures(const uint8_t* tag, size_t size) {
     at += ((flags & 4) != 0 ? 100 : 0) + ((flags & 8) != 0 ? 4 : 0);
     // The LAME extension: the encoder's name, then at byte 21 the delay and
     // the padding, twelve bits each, and at byte 32 the frames' CRC.
+    if (size < at + 36)
+        return info;
     const uint8_t* lame = tag + at;
-    if (size < at + 36 ||
-        (std::memcmp(lame, "LAME", 4) != 0 && std::memcmp(lame, "Lavf", 4) != 0 && std::memcmp(lame, "Lavc", 4) != 0))
+    if (std::memcmp(lame, "LAME", 4) != 0 && std::memcmp(lame, "Lavf", 4) != 0 && std::memcmp(lame, "Lavc", 4) != 0)
         return info;
     info.padding = ((uint32_t{lame[22]} & 0x0F) << 8) | lame[23];
     info.musicCrc = static_cast<uint16_t>((lame[32] << 8) | lame[33]);
@@ -250,8 +251,9 @@ private:
     // them it has seen the rest of the run of one format it joined there
     // (runs on that chain are shorter than four frames, or the earlier walk
     // would have confirmed them) and nothing ahead can confirm a frame: it
-    // stops there as at damage. So no header is passed more than four times
-    // and the map takes time linear in the file's size whatever its bytes.
+    // stops there as at damage. So every walk passes at most three headers
+    // another walk passed before it, and the map takes time linear in the
+    // file's size whatever its bytes.
     size_t walkChain(size_t at) {
         const bool startsAtData = at == dataStart_;
         bool confirmedBefore = false;     // a segment of this chain was confirmed by its length
