@@ -17,15 +17,20 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "engine/audio_import.h"
+#include "engine/cancel.h"
 #include "engine/mp3_frames.h"
 
 namespace ensemble {
 namespace {
 
 constexpr uint32_t kMaxSeconds = 600;
+// Decoded frames between polls of the cancel flag (each a few hundred
+// microseconds at most).
+constexpr unsigned kPollFrames = 32;
 
 const char* const kMsgInvalid = "MP3 invalido o danado.";
 const char* const kMsgUnsupported = "MP3 no admitido: mono/estereo, 16-96 kHz.";
@@ -151,13 +156,13 @@ bool appendBlock(const int16_t* block, size_t frames, std::vector<float>& out) {
 
 } // namespace
 
-Audio decodeMp3(const std::vector<uint8_t>& bytes) {
-    return decodeMp3(bytes.data(), bytes.size());
+Audio decodeMp3(const std::vector<uint8_t>& bytes, const std::atomic<bool>* cancel) {
+    return decodeMp3(bytes.data(), bytes.size(), cancel);
 }
 
-Audio decodeMp3(const uint8_t* bytes, size_t size) {
+Audio decodeMp3(const uint8_t* bytes, size_t size, const std::atomic<bool>* cancel) {
     // The first confirmed frame decides the format; none means no MP3.
-    const Mp3FrameMap map = mapMp3Frames(bytes, size, kMaxSeconds);
+    const Mp3FrameMap map = mapMp3Frames(bytes, size, kMaxSeconds, cancel);
     if (map.rate == 0)
         throw std::runtime_error(kMsgInvalid);
     const long rate = static_cast<long>(map.rate);
@@ -168,6 +173,10 @@ Audio decodeMp3(const uint8_t* bytes, size_t size) {
     // when the first format cannot reach the length limit before them.
     if (map.formatChanges && map.samples <= maxFrames)
         throw std::runtime_error(kMsgFormatChange);
+    // The map stopped because the frames hold more than the limit, however
+    // much trimming takes off: nothing is decoded.
+    if (map.overLimit)
+        throw std::runtime_error(kMsgTooLong);
 
     PieceStream stream(bytes, map.pieces);
     Decoder mh = openDecoder(stream);
@@ -184,7 +193,13 @@ Audio decodeMp3(const uint8_t* bytes, size_t size) {
     // takes some off, so the output never grows past this and is never copied.
     out.samples.reserve(static_cast<size_t>(std::min(map.samples, maxFrames)) * 2);
     size_t next = 0; // the first map entry not yet decoded
-    for (;;) {
+    // Where each run of kept audio ends in the decoded stream (every frame
+    // counted, kept or not), to take the encoder's padding off its end.
+    uint64_t decoded = 0;
+    std::vector<std::pair<uint64_t, size_t>> keptRuns; // (end in the stream, frames)
+    for (unsigned polls = 0;; ++polls) {
+        if (polls % kPollFrames == 0)
+            throwIfCancelled(cancel);
         off_t number = 0;
         unsigned char* audio = nullptr;
         size_t bytesDone = 0;
@@ -193,13 +208,14 @@ Audio decodeMp3(const uint8_t* bytes, size_t size) {
             continue; // the format checked above (again for a joined stream of that format)
         if (rc != MPG123_OK)
             break; // the end, or a rest that cannot be decoded: keep what came before
+        const size_t frames = bytesDone / (sizeof(int16_t) * static_cast<size_t>(channels));
+        decoded += frames;
         // Which frame this was, by where it starts in the stream.
         const auto at = static_cast<size_t>(mpg123_framepos(mh.get()));
         while (next < map.frames.size() && map.frames[next].streamOffset < at)
             ++next;
         if (next == map.frames.size() || map.frames[next].streamOffset != at || !map.frames[next].keepAudio)
             continue;
-        const size_t frames = bytesDone / (sizeof(int16_t) * static_cast<size_t>(channels));
         if (frames == 0)
             continue;
         if (out.frames() + frames > maxFrames)
@@ -209,10 +225,19 @@ Audio decodeMp3(const uint8_t* bytes, size_t size) {
                                        : appendBlock<1>(block, frames, out.samples);
         if (bad)
             throw std::runtime_error(kMsgBadValue);
+        if (!keptRuns.empty() && keptRuns.back().first == decoded - frames)
+            keptRuns.back() = {decoded, keptRuns.back().second + frames};
+        else
+            keptRuns.emplace_back(decoded, frames);
     }
-    // The map stopped early because the frames hold more than the limit.
-    if (map.overLimit)
-        throw std::runtime_error(kMsgTooLong);
+    // The encoder's padding: the last `endPadding` samples of the stream,
+    // of which the output holds those of the kept runs.
+    const uint64_t paddingFrom = decoded - std::min<uint64_t>(decoded, map.endPadding);
+    for (auto run = keptRuns.rbegin(); run != keptRuns.rend() && run->first > paddingFrom; ++run) {
+        const uint64_t start = run->first - run->second;
+        const uint64_t cut = run->first - std::max(start, paddingFrom);
+        out.samples.resize(out.samples.size() - static_cast<size_t>(cut) * 2);
+    }
     if (map.formatChanges)
         throw std::runtime_error(kMsgFormatChange);
     if (out.frames() < static_cast<uint64_t>(rate) / 10)

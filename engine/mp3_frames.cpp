@@ -7,8 +7,14 @@
 // become audio and the samples the file can give are known before decoding.
 #include "engine/mp3_frames.h"
 
+#include "engine/cancel.h"
+#include "engine/mp3_tags.h"
+#include "engine/position_marks.h"
+
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 namespace ensemble {
@@ -113,61 +119,98 @@ Reservoir reservoirOf(const uint8_t* frame, const Header& h) {
     return {reach, h.bytes > used ? h.bytes - used : 0};
 }
 
-uint32_t syncsafe(const uint8_t* p) {
-    return (uint32_t{p[0]} << 21) | (uint32_t{p[1]} << 14) | (uint32_t{p[2]} << 7) | p[3];
-}
-
-uint32_t littleEndian32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-// Past the ID3v2 tags at the start of the file.
-size_t audioStart(const uint8_t* bytes, size_t size) {
-    size_t pos = 0;
-    while (size - pos >= 10 && std::memcmp(bytes + pos, "ID3", 3) == 0 && bytes[pos + 3] != 0xFF &&
-           (bytes[pos + 6] | bytes[pos + 7] | bytes[pos + 8] | bytes[pos + 9]) < 0x80) {
-        const uint64_t tag = 10 + uint64_t{syncsafe(bytes + pos + 6)} + ((bytes[pos + 5] & 0x10) != 0 ? 10 : 0);
-        if (tag > size - pos)
-            break;
-        pos += static_cast<size_t>(tag);
-    }
-    return pos;
-}
-
-// Before the ID3v1 and APE tags at the end of the file.
-size_t audioEnd(const uint8_t* bytes, size_t start, size_t size) {
-    size_t end = size;
-    for (;;) {
-        if (end - start >= 128 && std::memcmp(bytes + end - 128, "TAG", 3) == 0) {
-            end -= 128;
-            continue;
-        }
-        if (end - start >= 32 && std::memcmp(bytes + end - 32, "APETAGEX", 8) == 0) {
-            const uint8_t* footer = bytes + end - 32;
-            const uint64_t tag = uint64_t{littleEndian32(footer + 12)} +
-                                 ((littleEndian32(footer + 20) & 0x80000000u) != 0 ? 32 : 0);
-            if (tag >= 32 && tag <= end - start) {
-                end -= static_cast<size_t>(tag);
-                continue;
-            }
-        }
-        return end;
-    }
-}
+// A frame found in the file: where, how many bytes, how many samples.
+struct FoundFrame {
+    size_t offset;
+    size_t bytes;
+    uint32_t samples;
+};
 
 struct ChainFrame {
     size_t offset;
     Header header;
 };
 
+// What an encoder's info frame (Xing or Info, with or without a LAME
+// extension) says of the stream it opens.
+struct InfoFigures {
+    std::optional<uint32_t> frames;  // the stream's frames, the info frame not counted
+    std::optional<uint32_t> bytes;   // the stream's bytes, the info frame counted
+    std::optional<uint32_t> padding; // samples the encoder added at the end
+    std::optional<uint16_t> musicCrc; // CRC-16 of every frame after the info frame
+};
+
+// CRC-16 (polynomial 0x8005, reflected, starting from 0), as the LAME
+// extension holds it for the frames of the stream, continued over `size`
+// bytes at `p`.
+uint16_t crc16(uint16_t crc, const uint8_t* p, size_t size) {
+    static const auto table = [] {
+        std::array<uint16_t, 256> t{};
+        for (unsigned i = 0; i < 256; ++i) {
+            unsigned c = i;
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c & 1) != 0 ? (c >> 1) ^ 0xA001u : c >> 1;
+            t[i] = static_cast<uint16_t>(c);
+        }
+        return t;
+    }();
+    for (size_t i = 0; i < size; ++i)
+        crc = static_cast<uint16_t>((crc >> 8) ^ table[(crc ^ p[i]) & 0xFF]);
+    return crc;
+}
+
+// The figures of the info frame whose tag is the `size` bytes at `tag` (the
+// rest of the frame from the tag on).
+InfoFigures readInfoFigures(const uint8_t* tag, size_t size) {
+    auto bigEndian32 = [&](size_t at) {
+        return (uint32_t{tag[at]} << 24) | (uint32_t{tag[at + 1]} << 16) | (uint32_t{tag[at + 2]} << 8) |
+               tag[at + 3];
+    };
+    InfoFigures info;
+    const uint32_t flags = bigEndian32(4);
+    size_t at = 8;
+    if ((flags & 1) != 0) {
+        if (size < at + 4)
+            return info;
+        info.frames = bigEndian32(at);
+        at += 4;
+    }
+    if ((flags & 2) != 0) {
+        if (size < at + 4)
+            return info;
+        info.bytes = bigEndian32(at);
+        at += 4;
+    }
+    at += ((flags & 4) != 0 ? 100 : 0) + ((flags & 8) != 0 ? 4 : 0);
+    // The LAME extension: the encoder's name, then at byte 21 the delay and
+    // the padding, twelve bits each, and at byte 32 the frames' CRC.
+    if (size < at + 36)
+        return info;
+    const uint8_t* lame = tag + at;
+    if (std::memcmp(lame, "LAME", 4) != 0 && std::memcmp(lame, "Lavf", 4) != 0 && std::memcmp(lame, "Lavc", 4) != 0)
+        return info;
+    info.padding = ((uint32_t{lame[22]} & 0x0F) << 8) | lame[23];
+    info.musicCrc = static_cast<uint16_t>((lame[32] << 8) | lame[33]);
+    return info;
+}
+
+// The samples of delay libmpg123 adds on top of the encoder's: its own
+// decoder delay, which it takes into account when it trims a stream.
+constexpr uint32_t kDecoderDelay = 529;
+// Map positions between polls of the cancel flag.
+constexpr unsigned kPollInterval = 1u << 14;
+
 class Mapper {
 public:
-    Mapper(const uint8_t* bytes, size_t size, uint32_t maxSeconds)
-        : bytes_(bytes), start_(audioStart(bytes, size)), end_(audioEnd(bytes, start_, size)),
-          maxSeconds_(maxSeconds) {
+    Mapper(const uint8_t* bytes, size_t size, uint32_t maxSeconds, const std::atomic<bool>* cancel)
+        : bytes_(bytes), start_(mp3AudioStart(bytes, size)), end_(mp3AudioEnd(bytes, start_, size)),
+          maxSeconds_(maxSeconds), cancel_(cancel), walked_(size) {
         // Zero bytes around the frames (padding some tools write) are no damage.
         dataStart_ = static_cast<size_t>(
             std::find_if(bytes_ + start_, bytes_ + end_, [](uint8_t b) { return b != 0; }) - bytes_);
+        fillerFrom_ = end_;
+        while (fillerFrom_ > dataStart_ && isTrailingFiller(bytes_[fillerFrom_ - 1]))
+            --fillerFrom_;
     }
 
     Mp3FrameMap run() {
@@ -177,18 +220,40 @@ public:
             if (sync == nullptr)
                 break;
             const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(sync) - bytes_);
-            const size_t chainEnd = walkChain(at);
-            pos = chainEnd > at ? chainEnd : at + 1;
+            poll();
+            // A header an earlier walk passed starts nothing new: the chain
+            // from it is the rest of that walk's, which confirmed nothing
+            // there.
+            const size_t chainEnd = walked_.marked(at) ? at : walkChain(at);
+            // Never back into bytes that already went to the decoder (a
+            // last frame cut off by the end of the data ends there).
+            pos = std::max(chainEnd > at ? chainEnd : at + 1, lastEnd_);
+            walked_.releaseBelow(pos);
         }
+        finish();
         return std::move(map_);
     }
 
 private:
     bool stopped() const { return map_.formatChanges || map_.overLimit; }
 
+    void poll() {
+        if (++polls_ % kPollInterval == 0)
+            throwIfCancelled(cancel_);
+    }
+
     // Follows the frames from `at` for as long as each starts where the
     // previous one ended. Returns where the last confirmed frame ended, or
     // `at` when none was confirmed.
+    //
+    // Every header a walk passes is marked. A later walk that reaches such
+    // a header goes on along the same chain, so once it has passed three of
+    // them it has seen the rest of the run of one format it joined there
+    // (runs on that chain are shorter than four frames, or the earlier walk
+    // would have confirmed them) and nothing ahead can confirm a frame: it
+    // stops there as at damage. So every walk passes at most three headers
+    // another walk passed before it, and the map takes time linear in the
+    // file's size whatever its bytes.
     size_t walkChain(size_t at) {
         const bool startsAtData = at == dataStart_;
         bool confirmedBefore = false;     // a segment of this chain was confirmed by its length
@@ -202,18 +267,24 @@ private:
         std::optional<ChainFrame> cutTail; // a last frame cut off by the end of the data
         std::optional<Header> freeFormat;  // the free-format frames of this chain
         uint32_t freeBytes = 0;            // their size without padding; 0: none found
+        unsigned passedBefore = 0;         // headers of this walk an earlier walk passed
 
         auto confirm = [&](const ChainFrame& f) {
             if (held)
                 accept(*held);
             held = f;
             confirmedEnd = f.offset + f.header.bytes;
+            walked_.releaseBelow(confirmedEnd); // behind where the scan goes on
         };
         for (;;) {
+            poll();
             if (end_ - pos < 4) {
-                endsAtData = pos == end_ || onlyZerosFrom(pos);
+                endsAtData = pos >= fillerFrom_;
                 break;
             }
+            if (walked_.marked(pos) && ++passedBefore == kConfirmFrames)
+                break; // as at damage: see above
+            walked_.mark(pos);
             std::optional<Header> h = parseHeader(bytes_ + pos);
             if (h && h->bytes == 0) {
                 // Free format: every frame of the stream has the size of the
@@ -227,7 +298,7 @@ private:
                 h->bytes = freeBytes == 0 ? 0 : freeBytes + h->padding;
             }
             if (!h || h->bytes == 0) {
-                endsAtData = onlyZerosFrom(pos);
+                endsAtData = pos >= fillerFrom_;
                 break;
             }
             if (h->bytes > end_ - pos) {
@@ -238,21 +309,27 @@ private:
                     cutTail = ChainFrame{pos, *h};
                 break;
             }
+            const bool earlierReal = startsAtData || confirmedBefore;
             if (!segment || !sameFormat(*segment, *h)) {
                 segment = h;
                 segmentFrames = 0;
+                // Shorter segments before the first confirmed one count
+                // only when the chain starts where the data does.
+                if (!earlierReal)
+                    pending.clear();
             }
             const ChainFrame frame{pos, *h};
             if (++segmentFrames < kConfirmFrames) {
-                pending.push_back(frame);
+                // Confirming the pending frames stops the map at the first of
+                // another format, so none after it is kept: however long the
+                // chain, they take little memory.
+                if (pending.empty() || sameFormat(pending.front().header, pending.back().header))
+                    pending.push_back(frame);
             } else if (segmentFrames == kConfirmFrames) {
                 // Shorter segments before this one in the chain are real when
                 // something real precedes them too.
-                const size_t own = kConfirmFrames - 1;
-                const bool earlierReal = startsAtData || confirmedBefore;
-                for (size_t k = 0; k < pending.size(); ++k)
-                    if (k >= pending.size() - own || earlierReal)
-                        confirm(pending[k]);
+                for (const ChainFrame& f : pending)
+                    confirm(f);
                 pending.clear();
                 confirm(frame);
                 confirmedBefore = true;
@@ -262,13 +339,20 @@ private:
             pos += h->bytes;
         }
 
-        if (!endsAtData)
-            return confirmedEnd; // `held` is left out: what follows it is no frame
+        if (!endsAtData) {
+            // `held` is left out: what follows it is no frame.
+            if (held)
+                leftOut_.push_back({held->offset, held->header.bytes, held->header.samples});
+            return confirmedEnd;
+        }
         if (startsAtData || confirmedBefore)
             for (const ChainFrame& f : pending)
                 confirm(f);
-        if (held)
+        if (held) {
             accept(*held);
+            // The stream's last frame, as its encoder wrote it.
+            tailAtDataEnd_ = !cutTail && lastEnd_ == held->offset + held->header.bytes;
+        }
         if (cutTail && (startsAtData || confirmedBefore))
             acceptCut(*cutTail);
         return confirmedEnd;
@@ -288,26 +372,35 @@ private:
         return 0;
     }
 
-    // A LAME/Xing info frame, which encoders write first in a stream.
-    bool isInfoFrame(const ChainFrame& f) const {
+    // Where the tag of a LAME/Xing info frame, which encoders write first in
+    // a stream, starts in `f`; null when `f` is no info frame.
+    const uint8_t* infoTag(const ChainFrame& f) const {
         if (f.header.layer != 3)
-            return false;
+            return nullptr;
         const size_t at = 4 + (f.header.crc ? 2 : 0) + sideInfoBytes(f.header);
-        if (f.header.bytes < at + 4)
-            return false;
+        if (f.header.bytes < at + 8)
+            return nullptr;
         const uint8_t* tag = bytes_ + f.offset + at;
-        return std::memcmp(tag, "Xing", 4) == 0 || std::memcmp(tag, "Info", 4) == 0;
+        return std::memcmp(tag, "Xing", 4) == 0 || std::memcmp(tag, "Info", 4) == 0 ? tag : nullptr;
     }
 
-    bool onlyZerosFrom(size_t pos) const {
-        return std::all_of(bytes_ + pos, bytes_ + end_, [](uint8_t b) { return b == 0; });
+    // Whether `f` can be the first frame of a stream: it needs no data from
+    // frames before it, and the frame after it is of the same layer.
+    bool opensStream(const ChainFrame& f) const {
+        if (reservoirOf(bytes_ + f.offset, f.header).reach != 0)
+            return false;
+        const size_t next = f.offset + f.header.bytes;
+        if (end_ - next < 4)
+            return false;
+        const std::optional<Header> h = parseHeader(bytes_ + next);
+        return h && h->layer == f.header.layer;
     }
 
     // Adds a confirmed frame to the map, in file order.
     //
-    // A stream that starts where the audio data starts, or with an encoder's
-    // info frame, is at its real beginning: the decoder starts clean there
-    // and is left to itself. After
+    // The decoder starts clean on the first frame it is given, so the first
+    // stream is decoded from its first frame, also after bytes that are no
+    // frame, when that frame can open a stream. After
     // a gap its state is wrong: the bit reservoir holds the bytes of the
     // frames before the gap (or none), and its filters their signal. A frame
     // is decoded from its own data only when its header is not the first
@@ -362,9 +455,17 @@ private:
     }
 
     void startPiece(const ChainFrame& f) {
-        const size_t offset = f.offset;
-        hadGap_ = hadGap_ || !map_.pieces.empty() || (offset != dataStart_ && !isInfoFrame(f));
-        map_.pieces.push_back({offset, 0});
+        if (map_.pieces.empty()) {
+            const uint8_t* tag = infoTag(f);
+            if (tag != nullptr) {
+                info_ = readInfoFigures(tag, static_cast<size_t>(bytes_ + f.offset + f.header.bytes - tag));
+                infoFrame_ = true;
+            }
+            hadGap_ = f.offset != dataStart_ && tag == nullptr && !opensStream(f);
+        } else {
+            hadGap_ = true;
+        }
+        map_.pieces.push_back({f.offset, 0});
         reservoir_ = 0;
         cleanHistory_ = 0;
     }
@@ -374,15 +475,94 @@ private:
         map_.pieces.back().size += bytes;
         streamSize_ += bytes;
         lastEnd_ = f.offset + bytes;
+        tailAtDataEnd_ = false;
         if (keep)
             map_.samples += f.header.samples;
         map_.overLimit = map_.samples > limit_;
     }
 
+    // After a gap, what the stream's info frame says of it. When its counts
+    // of frames and bytes and its CRC of the frames are those of the frames
+    // found (those left out before a gap included), no frame is missing or
+    // damaged and the gaps hold only bytes put in between frames: every
+    // frame is decoded as in the intact file, and the decoder trims both
+    // ends itself. (Without the CRC, bytes put inside a frame would pass the
+    // counts and the frame's damage would be heard.) Otherwise the decoder
+    // stops short of the end it would trim, and the encoder's padding is cut
+    // here when the stream's last frame is there.
+    void finish() {
+        if (!hadGap_ || !infoFrame_ || stopped() || map_.frames.empty())
+            return;
+        size_t bytes = streamSize_;
+        for (const FoundFrame& f : leftOut_)
+            bytes += f.bytes;
+        const size_t frames = map_.frames.size() - 1 + leftOut_.size();
+        if (info_.frames && info_.bytes && info_.musicCrc && *info_.frames == frames && *info_.bytes == bytes) {
+            feedEveryFrame(everyFrame());
+            if (intact_)
+                return;
+        }
+        // (With as many frames as it counts, the decoder trims the end itself.)
+        const bool decoderTrims = info_.frames && map_.frames.size() - 1 >= *info_.frames;
+        if (tailAtDataEnd_ && !decoderTrims && info_.padding && *info_.padding > kDecoderDelay)
+            map_.endPadding = *info_.padding - kDecoderDelay;
+    }
+
+    // Every frame found, in file order: those of the map and those left out.
+    std::vector<FoundFrame> everyFrame() const {
+        std::vector<FoundFrame> accepted;
+        accepted.reserve(map_.frames.size());
+        size_t frame = 0;
+        for (const Mp3Piece& piece : map_.pieces) {
+            const size_t pieceStart = frame < map_.frames.size() ? map_.frames[frame].streamOffset : 0;
+            const size_t pieceEnd = pieceStart + piece.size;
+            for (; frame < map_.frames.size() && map_.frames[frame].streamOffset < pieceEnd; ++frame) {
+                const size_t next = frame + 1 < map_.frames.size() ? map_.frames[frame + 1].streamOffset : streamSize_;
+                accepted.push_back({piece.fileOffset + (map_.frames[frame].streamOffset - pieceStart),
+                                    std::min(next, pieceEnd) - map_.frames[frame].streamOffset,
+                                    map_.frames[frame].samples});
+            }
+        }
+        std::vector<FoundFrame> all;
+        all.reserve(accepted.size() + leftOut_.size());
+        std::merge(accepted.begin(), accepted.end(), leftOut_.begin(), leftOut_.end(), std::back_inserter(all),
+                   [](const FoundFrame& a, const FoundFrame& b) { return a.offset < b.offset; });
+        return all;
+    }
+
+    // Remakes the map from `all`, every frame keeping its audio, when they
+    // are the intact stream: the CRC of the frames after the info frame (the
+    // first) is the info frame's.
+    void feedEveryFrame(const std::vector<FoundFrame>& all) {
+        uint16_t crc = 0;
+        for (size_t k = 1; k < all.size(); ++k)
+            crc = crc16(crc, bytes_ + all[k].offset, all[k].bytes);
+        if (crc != *info_.musicCrc)
+            return;
+        map_.pieces.clear();
+        map_.frames.clear();
+        map_.samples = 0;
+        size_t stream = 0;
+        for (const FoundFrame& f : all) {
+            if (map_.pieces.empty() || map_.pieces.back().fileOffset + map_.pieces.back().size != f.offset)
+                map_.pieces.push_back({f.offset, 0});
+            map_.pieces.back().size += f.bytes;
+            map_.frames.push_back({stream, f.samples, true});
+            stream += f.bytes;
+            map_.samples += f.samples;
+        }
+        map_.overLimit = map_.samples > limit_;
+        intact_ = true;
+    }
+
     const uint8_t* bytes_;
     size_t start_, end_;
-    size_t dataStart_; // the first byte that is not zero
+    size_t dataStart_;  // the first byte that is not zero
+    size_t fillerFrom_; // from here to the end of the data only filler bytes
     uint32_t maxSeconds_;
+    const std::atomic<bool>* cancel_;
+    unsigned polls_ = 0;
+    PositionMarks walked_; // headers that walks passed
     Mp3FrameMap map_;
     uint64_t limit_ = 0;
     size_t lastEnd_ = 0;     // where the last accepted frame ended in the file
@@ -390,12 +570,17 @@ private:
     uint64_t reservoir_ = 0; // frame data since the first frame after the last gap
     bool hadGap_ = false;
     uint64_t cleanHistory_ = 0; // samples of the frames just before, each decoded from its own data
+    bool infoFrame_ = false;    // the first piece starts with an info frame
+    InfoFigures info_;
+    bool tailAtDataEnd_ = false; // the last accepted frame is whole and ends the audio data
+    std::vector<FoundFrame> leftOut_; // confirmed frames left out because damage followed them
+    bool intact_ = false;             // the frames found make the intact stream
 };
 
 } // namespace
 
-Mp3FrameMap mapMp3Frames(const uint8_t* bytes, size_t size, uint32_t maxSeconds) {
-    return Mapper(bytes, size, maxSeconds).run();
+Mp3FrameMap mapMp3Frames(const uint8_t* bytes, size_t size, uint32_t maxSeconds, const std::atomic<bool>* cancel) {
+    return Mapper(bytes, size, maxSeconds, cancel).run();
 }
 
 } // namespace ensemble

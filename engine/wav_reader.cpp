@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "engine/audio_import.h"
+#include "engine/cancel.h"
 #include "engine/file_access.h"
 
 namespace ensemble {
@@ -177,13 +178,15 @@ WavLayout walkChunks(PieceReader& file) {
 // Read, the sample size and the channel count are fixed per instance so that
 // the conversion loop is compiled for each accepted encoding.
 template <SampleReader Read, size_t kBytes, size_t kChannels>
-void convertData(PieceReader& file, const WavLayout& w, uint64_t frames, std::vector<float>& out) {
+void convertData(PieceReader& file, const WavLayout& w, uint64_t frames, std::vector<float>& out,
+                 const std::atomic<bool>* cancel) {
     constexpr size_t kAlign = kBytes * kChannels;
     constexpr size_t kRight = kChannels == 2 ? kBytes : 0; // mono feeds both sides
     constexpr size_t kPieceFrames = kPieceBytes / kAlign;
     float stage[2 * kStageFrames];
     uint64_t pos = w.dataPos;
     for (uint64_t done = 0; done < frames;) {
+        throwIfCancelled(cancel);
         const size_t count = static_cast<size_t>(std::min<uint64_t>(kPieceFrames, frames - done));
         const uint8_t* frame = file.load(pos, count * kAlign);
         pos += count * kAlign;
@@ -206,7 +209,7 @@ void convertData(PieceReader& file, const WavLayout& w, uint64_t frames, std::ve
     }
 }
 
-using Converter = void (*)(PieceReader&, const WavLayout&, uint64_t, std::vector<float>&);
+using Converter = void (*)(PieceReader&, const WavLayout&, uint64_t, std::vector<float>&, const std::atomic<bool>*);
 
 template <SampleReader Read, size_t kBytes>
 Converter converterFor(uint16_t channels) {
@@ -230,7 +233,7 @@ Converter converterFor(uint16_t format, uint16_t bits, uint16_t channels) {
 
 // The checks come in a fixed order: the chunk walk, the format, the length
 // (all before any sample is converted), then every sample's value.
-Audio readWav(PieceReader& file) {
+Audio readWav(PieceReader& file, const std::atomic<bool>* cancel) {
     const WavLayout w = walkChunks(file);
     const Converter convert = converterFor(w.format, w.bits, w.channels);
     if (!w.hasData || w.dataSize == 0 || (w.channels != 1 && w.channels != 2) || w.rate < 16000 ||
@@ -245,14 +248,14 @@ Audio readWav(PieceReader& file) {
     Audio out;
     out.sampleRate = w.rate;
     out.samples.reserve(static_cast<size_t>(frames) * 2); // filled once, never zeroed first
-    convert(file, w, frames, out.samples);
+    convert(file, w, frames, out.samples, cancel);
     file.requireWhole();
     return out;
 }
 
 } // namespace
 
-Audio loadAudioFile(const std::string& path) {
+Audio loadAudioFile(const std::string& path, const std::atomic<bool>* cancel) {
     std::unique_ptr<FILE, CloseFile> stream(openUtf8File(path, "rb"));
     if (!stream)
         throw std::runtime_error(kMsgOpen);
@@ -270,14 +273,21 @@ Audio loadAudioFile(const std::string& path) {
     PieceReader file(stream.get(), static_cast<uint64_t>(size));
     const uint8_t* head = file.at(0, 12);
     if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
-        return readWav(file);
+        return readWav(file, cancel);
 
-    // Anything else is decoded as MP3 from the whole file in memory.
+    // Anything else is decoded as MP3 from the whole file in memory, read in
+    // pieces so that a cancel is seen on the way.
     std::unique_ptr<uint8_t[]> bytes(new uint8_t[static_cast<size_t>(size)]);
     std::rewind(stream.get());
-    if (std::fread(bytes.get(), 1, static_cast<size_t>(size), stream.get()) < static_cast<size_t>(size))
-        throw std::runtime_error(kMsgShortRead);
-    return decodeMp3(bytes.get(), static_cast<size_t>(size));
+    constexpr size_t kReadBytes = size_t{16} << 20;
+    for (size_t done = 0; done < static_cast<size_t>(size);) {
+        throwIfCancelled(cancel);
+        const size_t want = std::min(kReadBytes, static_cast<size_t>(size) - done);
+        if (std::fread(bytes.get() + done, 1, want, stream.get()) < want)
+            throw std::runtime_error(kMsgShortRead);
+        done += want;
+    }
+    return decodeMp3(bytes.get(), static_cast<size_t>(size), cancel);
 }
 
 } // namespace ensemble

@@ -25,11 +25,12 @@ HalvornPlugin::~HalvornPlugin()
         const std::lock_guard<std::mutex> lock(mutex);
         quitRequested = true;
         cancelRequested = true;
+        loadCancelRequested = true;
     }
     wakeup.notify_all();
 
-    // A running tempo estimate or generation stops at its next cancel poll;
-    // a load or an export runs to its end.
+    // A running load, tempo estimate or generation stops at its next cancel
+    // poll; an export runs to its end.
     if (worker.joinable())
         worker.join();
 

@@ -89,7 +89,7 @@ protected:
     // Whether no later request has made the job obsolete. Holds `mutex`.
     bool isCurrent(const Job& job) const noexcept;
     // Turns a failure of a still-current job into status 6, or 9 when the
-    // cancel flag is up (never for a load, which the flag does not stop).
+    // cancel flag is up (never for a load, which that flag does not stop).
     void failJob(const Job& job, const char* what);
 
     // ---- publication of result sets (publication.cpp)
@@ -151,6 +151,12 @@ protected:
     // Not for a parameter change that turns status 2 into 9: that comes on
     // the audio thread, which takes no lock, and status 9 shows its own text.
     uint32_t reportCount = 0;                                         // 33
+
+    // Raised with every advance of `stateGeneration` and by the destructor:
+    // a running load polls it and leaves, its outcome no longer wanted, so a
+    // newer request or closing the plug-in never waits for a long load.
+    // Cleared, like `cancelRequested`, when the worker takes a job.
+    std::atomic<bool> loadCancelRequested{false};                     // 34
 };
 
 END_NAMESPACE_DISTRHO

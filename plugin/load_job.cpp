@@ -11,7 +11,7 @@ START_NAMESPACE_DISTRHO
 void HalvornPlugin::runLoadJob(const Job& job)
 {
     std::shared_ptr<const ensemble::Audio> audio =
-        std::make_shared<const ensemble::Audio>(ensemble::loadAudioFile(job.sourcePath));
+        std::make_shared<const ensemble::Audio>(ensemble::loadAudioFile(job.sourcePath, &loadCancelRequested));
     std::string text = hzplugin::buildWaveText(*audio);
 
     const std::lock_guard<std::mutex> lock(mutex);

@@ -93,6 +93,7 @@ void HalvornPlugin::setState(const char* key, const char* value)
             cancelRequested = true;
             ++requestGeneration;
             ++stateGeneration;
+            loadCancelRequested = true;
             pendingJob = kJobNone;
             dirty = true;
             status = kStatusCancelled;
@@ -112,6 +113,7 @@ void HalvornPlugin::setState(const char* key, const char* value)
     cancelRequested = true;
     ++requestGeneration;
     ++stateGeneration;
+    loadCancelRequested = true;
     stopPlayback();
 
     switch (job)

@@ -35,6 +35,7 @@ void HalvornPlugin::workerLoop()
             job.generation = requestGeneration;
             job.stateGeneration = stateGeneration;
             cancelRequested = false;
+            loadCancelRequested = false;
         }
 
         try
@@ -93,8 +94,9 @@ void HalvornPlugin::failJob(const Job& job, const char* what)
         ++analysisCount;
         analysisOk = false;
     }
-    // A load ignores the cancel flag (only a state request can drop it), so
-    // a load that failed was not cancelled, whatever raised the flag.
+    // A load ignores the cancel flag (only a state request can drop it, and
+    // then its outcome is no longer current), so a load that failed was not
+    // cancelled, whatever raised the flag.
     status = (job.kind != kJobLoad && cancelRequested.load()) ? kStatusCancelled : kStatusError;
     message = what;
     if (job.kind == kJobLoad)

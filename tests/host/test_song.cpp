@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -77,6 +78,34 @@ void writeTestSong(const std::string& path, double seconds, uint32_t sampleRate,
         put16(out, static_cast<uint16_t>(s));
     if (!out)
         throw std::runtime_error("short write to " + path);
+}
+
+void writeLongMp3(const std::string& path)
+{
+    const std::string raw = path + ".raw", seed = path + ".seed.mp3";
+    {
+        std::ofstream out(raw, std::ios::binary);
+        for (int i = 0; i < 48000; ++i) {
+            const double v = 12000.0 * std::sin(2.0 * 3.141592653589793 * 440.0 * i / 48000.0);
+            put16(out, static_cast<uint16_t>(static_cast<int16_t>(v)));
+            put16(out, static_cast<uint16_t>(static_cast<int16_t>(v / 2)));
+        }
+    }
+    const std::string cmd = "lame --quiet -r --bitwidth 16 --signed --little-endian -s 48 -m j -b 320 -t --nores '" +
+                            raw + "' '" + seed + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0)
+        throw std::runtime_error("lame failed: " + cmd);
+    std::ifstream in(seed, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(raw);
+    std::filesystem::remove(seed);
+    // 320 kbit/s at 48 kHz: 960 bytes a frame, never padded.
+    const size_t frameBytes = 960, at = 10 * frameBytes;
+    if (bytes.size() < at + frameBytes || static_cast<unsigned char>(bytes[at]) != 0xFF)
+        throw std::runtime_error("unexpected frames from lame");
+    std::ofstream out(path, std::ios::binary);
+    for (int k = 0; k < 600 * 48000 / 1152; ++k)
+        out.write(bytes.data() + at, static_cast<std::streamsize>(frameBytes));
 }
 
 } // namespace hzhost

@@ -28,4 +28,10 @@ private:
 // onsets are clear.
 void writeTestSong(const std::string& path, double seconds, uint32_t sampleRate = 48000, double bpm = 120.0);
 
+// Writes an MP3 of ten minutes at 48 kHz stereo, 320 kbit/s: one frame of a
+// tone encoded by lame without bit reservoir or info frame, repeated. Its
+// import takes about as long as any song's can (the frames are decoded one
+// by one); the lame command-line encoder makes the frame.
+void writeLongMp3(const std::string& path);
+
 } // namespace hzhost
