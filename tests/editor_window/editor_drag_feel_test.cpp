@@ -126,14 +126,7 @@ protected:
 
     // The user presses the drag-out button and pulls away from it, far
     // enough to start the drag and still over the editor.
-    void pressAndPull()
-    {
-        hand.moveTo(buttonX, buttonY);
-        std::this_thread::sleep_for(50ms);
-        hand.leftButton(true);
-        std::this_thread::sleep_for(50ms);
-        hand.glide(buttonX, buttonY, buttonX + 20, buttonY + 20);
-    }
+    void pressAndPull() { hand.pressAndPull(buttonX, buttonY); }
 
     // The host's thread serves the editor while the hand, on a thread of its
     // own, does `gesture`.
