@@ -65,12 +65,7 @@ class EditorFailedLoad : public PortalEditorTest {
 protected:
     std::vector<uint32_t> panelPixels()
     {
-        const ScreenImage image = plugin->capture();
-        std::vector<uint32_t> pixels;
-        for (int y = plugin->py(kPanelTop); y < plugin->py(kPanelBottom); ++y)
-            for (int x = plugin->px(kPanelLeft); x < plugin->px(kPanelRight); ++x)
-                pixels.push_back(image.pixel(x, y));
-        return pixels;
+        return plugin->pixelsIn(plugin->capture(), kPanelLeft, kPanelTop, kPanelRight, kPanelBottom);
     }
 
     bool selectionIs(float start, float end)

@@ -167,11 +167,10 @@ protected:
     std::vector<uint32_t> statusPixels()
     {
         const ScreenImage image = plugin->capture();
-        std::vector<uint32_t> pixels;
-        for (const auto& rows : {std::make_pair(kStatusTop, kStatusBottom), std::make_pair(kFooterTop, kFooterBottom)})
-            for (int y = plugin->py(rows.first); y < plugin->py(rows.second); ++y)
-                for (int x = plugin->px(kStatusLeft); x < plugin->px(kStatusRight); ++x)
-                    pixels.push_back(image.pixel(x, y));
+        std::vector<uint32_t> pixels = plugin->pixelsIn(image, kStatusLeft, kStatusTop, kStatusRight, kStatusBottom);
+        const std::vector<uint32_t> footer =
+            plugin->pixelsIn(image, kStatusLeft, kFooterTop, kStatusRight, kFooterBottom);
+        pixels.insert(pixels.end(), footer.begin(), footer.end());
         return pixels;
     }
 

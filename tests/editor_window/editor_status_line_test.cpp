@@ -54,12 +54,7 @@ protected:
 
     std::vector<uint32_t> statusPixels()
     {
-        const ScreenImage image = plugin->capture();
-        std::vector<uint32_t> pixels;
-        for (int y = plugin->py(kFooterTop); y < plugin->py(kFooterBottom); ++y)
-            for (int x = plugin->px(kFooterLeft); x < plugin->px(kFooterRight); ++x)
-                pixels.push_back(image.pixel(x, y));
-        return pixels;
+        return plugin->pixelsIn(plugin->capture(), kFooterLeft, kFooterTop, kFooterRight, kFooterBottom);
     }
 
     // The line once it has text drawn in it.
