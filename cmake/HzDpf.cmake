@@ -80,19 +80,27 @@ function(hz_dpf_add_dgl)
   endif()
 endfunction()
 
+# hz_dpf_drop_dgl_source(<file in dgl/src> <what then fails>)
+# Takes DPF's own dgl/src/<file> out of DGL's sources, for a patched copy to
+# take its place. Stops the configuration, saying so with <what then fails>,
+# when DGL no longer builds that file.
+function(hz_dpf_drop_dgl_source FILE CONSEQUENCE)
+  get_target_property(_sources dgl-opengl SOURCES)
+  list(FIND _sources "${DPF_ROOT_DIR}/dgl/src/${FILE}" _original)
+  if(_original EQUAL -1)
+    message(FATAL_ERROR "DGL no longer builds dgl/src/${FILE}; ${CONSEQUENCE}")
+  endif()
+  list(REMOVE_AT _sources ${_original})
+  set_property(TARGET dgl-opengl PROPERTY SOURCES ${_sources})
+endfunction()
+
 # hz_dpf_replace_dgl_source(<file in dgl/src> <patch>...)
 # DGL builds a patched copy of one of its own sources instead of the original.
 # The copy includes its neighbours in DPF's tree.
 function(hz_dpf_replace_dgl_source FILE)
   set(_copy "${CMAKE_BINARY_DIR}/dpf-patched/dgl/dgl/src/${FILE}")
   hz_dpf_apply_patches("${HZ_DPF_ROOT}/dgl/src/${FILE}" "${_copy}" ${ARGN})
-  get_target_property(_sources dgl-opengl SOURCES)
-  list(FIND _sources "${DPF_ROOT_DIR}/dgl/src/${FILE}" _original)
-  if(_original EQUAL -1)
-    message(FATAL_ERROR "DGL no longer builds dgl/src/${FILE}; its patches need a new home")
-  endif()
-  list(REMOVE_AT _sources ${_original})
-  set_property(TARGET dgl-opengl PROPERTY SOURCES ${_sources})
+  hz_dpf_drop_dgl_source(${FILE} "its patches need a new home")
   target_sources(dgl-opengl PRIVATE "${_copy}")
   set_source_files_properties("${_copy}" PROPERTIES INCLUDE_DIRECTORIES "${HZ_DPF_ROOT}/dgl/src")
 endfunction()
@@ -122,13 +130,7 @@ function(hz_dpf_patch_file_browser BROWSER_PATCHES BUILT_IN_PATCHES PUGL_PATCHES
     list(APPEND _included "${_sofd}")
   endif()
 
-  get_target_property(_sources dgl-opengl SOURCES)
-  list(FIND _sources "${DPF_ROOT_DIR}/dgl/src/pugl.cpp" _original)
-  if(_original EQUAL -1)
-    message(FATAL_ERROR "DGL no longer builds dgl/src/pugl.cpp; the file browser patch needs a new home")
-  endif()
-  list(REMOVE_AT _sources ${_original})
-  set_property(TARGET dgl-opengl PROPERTY SOURCES ${_sources})
+  hz_dpf_drop_dgl_source(pugl.cpp "the file browser patch needs a new home")
   target_sources(dgl-opengl PRIVATE "${_pugl}" ${_included})
   set_source_files_properties(${_included} PROPERTIES HEADER_FILE_ONLY ON)
   set_source_files_properties("${_pugl}" PROPERTIES

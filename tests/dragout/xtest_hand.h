@@ -54,6 +54,16 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
         }
     }
+    // Presses the left button at (x, y) and pulls 20 pixels away, down and
+    // to the right: far enough to start a drag from what was pressed.
+    void pressAndPull(int x, int y)
+    {
+        moveTo(x, y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        leftButton(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        glide(x, y, x + 20, y + 20);
+    }
     // A window of this connection that takes button presses, like the
     // editor's: a press there gives this connection the pointer's automatic
     // grab, so the drag's own pointer grab fails while the button is held.

@@ -15,7 +15,6 @@
 #include <thread>
 
 using namespace hzwin;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -102,11 +101,7 @@ TEST_P(EditorDragErrorHandler, TheHostsHandlerStaysInstalled)
 
         std::atomic<bool> running {false}, hostActed {false}, ended {false};
         std::thread pilot([&] {
-            hand.moveTo(x, y);
-            std::this_thread::sleep_for(50ms);
-            hand.leftButton(true);
-            std::this_thread::sleep_for(50ms);
-            hand.glide(x, y, x + 20, y + 20);
+            hand.pressAndPull(x, y);
             EXPECT_TRUE(waitUntil([&] { return hand.dragRunning(); }));
             running = true;
             EXPECT_TRUE(waitUntil([&] { return hostActed.load(); }));

@@ -6,10 +6,9 @@
 // what the desktop gets with grabs of another client, and drop targets of the
 // tests' own on their own connections stand for other programs.
 #include "xtest_hand.h" // first: it brings gtest before the X11 headers
-#include "desktop_portal.h"
 #include "dialog_buttons.h"
-#include "hosted_editor.h"
 #include "platform/file_uri.h"
+#include "portal_editor_test.h"
 #include "test_song.h"
 #include "x11_display.h"
 #include "xdnd_test_target.h"
@@ -85,25 +84,19 @@ TargetOptions otherProgram(int x, int y)
 // A spot of the bare desktop, under no window.
 constexpr int kDesktopX = 1100, kDesktopY = 300;
 
-class EditorDragFeel : public ::testing::TestWithParam<Module> {
+class EditorDragFeel : public PortalEditorTest {
 protected:
-    static void SetUpTestSuite() { bus = std::make_unique<DesktopPortal>(DesktopPortal::kBusOnly); }
-    static void TearDownTestSuite() { bus.reset(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(bus->ready()) << bus->error();
+        ASSERT_NO_FATAL_FAILURE(PortalEditorTest::SetUp());
         ASSERT_TRUE(hand.ready());
         writeTestSong(song, 3.0, 48000, 120.0);
-        plugin = HostedEditor::create(GetParam());
     }
 
     void TearDown() override
     {
         hand.leftButton(false);
-        plugin.reset();
-        if (portal > 0)
-            bus->stopService(portal, kPortalBusName);
+        PortalEditorTest::TearDown();
     }
 
     // Loads, generates and exports through the editor's save dialog (the
@@ -111,12 +104,7 @@ protected:
     // offers the file; then finds the button's place on the screen.
     void exportThroughTheEditor()
     {
-        portal = bus->startService({HZ_FAKE_FILE_CHOOSER_PATH, dir.file("portal.log"),
-                                    platform::fileUriFromAbsolutePath(exported)},
-                                   kPortalBusName);
-        ASSERT_GT(portal, 0) << "the stand-in portal did not start";
-        plugin->openEditor();
-        plugin->run(200);
+        ASSERT_NO_FATAL_FAILURE(start({exported}));
         plugin->setState("source", song);
         waitFor([&] { return plugin->status() == kHzReady; }, "load");
         plugin->setState("generate", "1");
@@ -138,14 +126,7 @@ protected:
 
     // The user presses the drag-out button and pulls away from it, far
     // enough to start the drag and still over the editor.
-    void pressAndPull()
-    {
-        hand.moveTo(buttonX, buttonY);
-        std::this_thread::sleep_for(50ms);
-        hand.leftButton(true);
-        std::this_thread::sleep_for(50ms);
-        hand.glide(buttonX, buttonY, buttonX + 20, buttonY + 20);
-    }
+    void pressAndPull() { hand.pressAndPull(buttonX, buttonY); }
 
     // The host's thread serves the editor while the hand, on a thread of its
     // own, does `gesture`.
@@ -163,17 +144,11 @@ protected:
 
     std::string expectedUri() const { return platform::fileUriFromAbsolutePath(exported) + "\r\n"; }
 
-    static std::unique_ptr<DesktopPortal> bus;
-    pid_t portal = 0;
-    TempDir dir;
     std::string song = dir.file("tema.wav");
     std::string exported = dir.file("mi loop #1 ñ.wav");
-    std::unique_ptr<HostedEditor> plugin;
     Hand hand;
     int buttonX = 0, buttonY = 0;
 };
-
-std::unique_ptr<DesktopPortal> EditorDragFeel::bus;
 
 // The editor's connection holds the pointer from the press to the release,
 // so the drag's own pointer grab, and the cursors it carries, cannot be had.

@@ -95,11 +95,7 @@ protected:
     {
         int x = 0, y = 0;
         editor.dragOutButton(x, y);
-        hand.moveTo(x, y);
-        std::this_thread::sleep_for(50ms);
-        hand.leftButton(true);
-        std::this_thread::sleep_for(50ms);
-        hand.glide(x, y, x + 20, y + 20);
+        hand.pressAndPull(x, y);
         pulledFrom = {x + 20, y + 20};
     }
     void glideOnto(const XdndTestTarget& target)

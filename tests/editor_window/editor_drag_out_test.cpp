@@ -96,14 +96,7 @@ protected:
 
     // The user presses the drag-out button and moves away from it, far enough
     // to start the drag.
-    void pressAndPull()
-    {
-        hand.moveTo(x, y);
-        std::this_thread::sleep_for(50ms);
-        hand.leftButton(true);
-        std::this_thread::sleep_for(50ms);
-        hand.glide(x, y, x + 20, y + 20);
-    }
+    void pressAndPull() { hand.pressAndPull(x, y); }
 
     // The host's thread: the editor's events, timers and idle, the audio
     // blocks, and the host's own window.

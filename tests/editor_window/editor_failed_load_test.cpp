@@ -6,10 +6,8 @@
 // duration reads 0; the failed file's name and the error stay; and the
 // selection is the one the user had, so that loading the right song again
 // finds it. Through both modules.
-#include "desktop_portal.h"
 #include "dialog_buttons.h"
-#include "hosted_editor.h"
-#include "platform/file_uri.h"
+#include "portal_editor_test.h"
 #include "test_song.h"
 
 #include <gtest/gtest.h>
@@ -63,45 +61,11 @@ void writeLongWav(const std::string& path)
     fs::resize_file(path, 44u + dataBytes);
 }
 
-class EditorFailedLoad : public ::testing::TestWithParam<Module> {
+class EditorFailedLoad : public PortalEditorTest {
 protected:
-    static void SetUpTestSuite() { bus = std::make_unique<DesktopPortal>(DesktopPortal::kBusOnly); }
-    static void TearDownTestSuite() { bus.reset(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(bus->ready()) << bus->error();
-        plugin = HostedEditor::create(GetParam());
-    }
-
-    void TearDown() override
-    {
-        plugin.reset();
-        if (portal > 0)
-            bus->stopService(portal, kPortalBusName);
-    }
-
-    // The stand-in portal answers the editor's dialogs with these files in
-    // turn; then the editor opens.
-    void start(const std::vector<std::string>& chosenFiles)
-    {
-        std::vector<std::string> command = {HZ_FAKE_FILE_CHOOSER_PATH, dir.file("portal.log")};
-        for (const std::string& file : chosenFiles)
-            command.push_back(platform::fileUriFromAbsolutePath(file));
-        portal = bus->startService(command, kPortalBusName);
-        ASSERT_GT(portal, 0) << "the stand-in portal did not start";
-        plugin->openEditor();
-        plugin->run(200);
-    }
-
     std::vector<uint32_t> panelPixels()
     {
-        const ScreenImage image = plugin->capture();
-        std::vector<uint32_t> pixels;
-        for (int y = plugin->py(kPanelTop); y < plugin->py(kPanelBottom); ++y)
-            for (int x = plugin->px(kPanelLeft); x < plugin->px(kPanelRight); ++x)
-                pixels.push_back(image.pixel(x, y));
-        return pixels;
+        return plugin->pixelsIn(plugin->capture(), kPanelLeft, kPanelTop, kPanelRight, kPanelBottom);
     }
 
     bool selectionIs(float start, float end)
@@ -109,14 +73,7 @@ protected:
         const HzInfo info = plugin->info();
         return info.start == start && info.end == end;
     }
-
-    static std::unique_ptr<DesktopPortal> bus;
-    pid_t portal = 0;
-    TempDir dir;
-    std::unique_ptr<HostedEditor> plugin;
 };
-
-std::unique_ptr<DesktopPortal> EditorFailedLoad::bus;
 
 } // namespace
 

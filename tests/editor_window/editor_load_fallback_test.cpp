@@ -6,9 +6,8 @@
 // accented names as they are written; and when even that cannot open, the
 // status line says so. Every click opens a dialog again. Checked on the
 // plug-in, the files and the windows, through both modules.
-#include "desktop_portal.h"
 #include "dialog_buttons.h"
-#include "hosted_editor.h"
+#include "portal_editor_test.h"
 #include "program_folder.h"
 #include "screen_image.h"
 #include "test_song.h"
@@ -75,14 +74,10 @@ std::vector<uint32_t> selectedRow(const ScreenImage& image, int& width, int& row
     return row;
 }
 
-class EditorLoadFallback : public ::testing::TestWithParam<Module> {
+class EditorLoadFallback : public PortalEditorTest {
 protected:
-    static void SetUpTestSuite() { bus = std::make_unique<DesktopPortal>(DesktopPortal::kBusOnly); }
-    static void TearDownTestSuite() { bus.reset(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(bus->ready()) << bus->error();
         const char* path = std::getenv("PATH");
         savedPath = path != nullptr ? path : "/usr/bin:/bin";
         savedFolder = fs::current_path();
@@ -90,15 +85,13 @@ protected:
         fs::current_path(dir.path());
         fs::create_directory(folder);
         writeTestSong(song, 3.0, 48000, 120.0);
-        plugin = HostedEditor::create(GetParam());
+        ASSERT_NO_FATAL_FAILURE(PortalEditorTest::SetUp());
         openEditor();
     }
 
     void TearDown() override
     {
-        plugin.reset();
-        if (portal > 0)
-            bus->stopService(portal, kPortalBusName);
+        PortalEditorTest::TearDown();
         fs::current_path(savedFolder);
     }
 
@@ -174,26 +167,19 @@ protected:
     std::vector<uint32_t> statusPixels()
     {
         const ScreenImage image = plugin->capture();
-        std::vector<uint32_t> pixels;
-        for (const auto& rows : {std::make_pair(kStatusTop, kStatusBottom), std::make_pair(kFooterTop, kFooterBottom)})
-            for (int y = plugin->py(rows.first); y < plugin->py(rows.second); ++y)
-                for (int x = plugin->px(kStatusLeft); x < plugin->px(kStatusRight); ++x)
-                    pixels.push_back(image.pixel(x, y));
+        std::vector<uint32_t> pixels = plugin->pixelsIn(image, kStatusLeft, kStatusTop, kStatusRight, kStatusBottom);
+        const std::vector<uint32_t> footer =
+            plugin->pixelsIn(image, kStatusLeft, kFooterTop, kStatusRight, kFooterBottom);
+        pixels.insert(pixels.end(), footer.begin(), footer.end());
         return pixels;
     }
 
-    static std::unique_ptr<DesktopPortal> bus;
-    pid_t portal = 0;
     std::string savedPath;
     std::string clickPath;
     fs::path savedFolder;
-    TempDir dir;
     std::string folder = dir.file("Música");
     std::string song = dir.file("Música/canción ñandú ¿sí? ¡ya! 100% #1.wav");
-    std::unique_ptr<HostedEditor> plugin;
 };
-
-std::unique_ptr<DesktopPortal> EditorLoadFallback::bus;
 
 TEST_P(EditorLoadFallback, ZenityOpensTheSongWhereNoPortalCanShowADialog)
 {

@@ -7,11 +7,9 @@
 // report, with a stand-in portal choosing the files. Through both modules:
 // the VST3 editor reaches the plug-in through messages and applies its
 // parameter edits at once.
-#include "desktop_portal.h"
 #include "dialog_buttons.h"
-#include "hosted_editor.h"
 #include "non_regular_files.h"
-#include "platform/file_uri.h"
+#include "portal_editor_test.h"
 #include "test_song.h"
 
 #include <gtest/gtest.h>
@@ -37,37 +35,8 @@ constexpr Point kOtherVariantButton{670.0f, 488.0f};
 // colour may follow a new status a tick before its text does.
 constexpr float kFooterLeft = 45.0f, kFooterRight = 1035.0f, kFooterTop = 786.0f, kFooterBottom = 804.0f;
 
-class EditorStatusLine : public ::testing::TestWithParam<Module> {
+class EditorStatusLine : public PortalEditorTest {
 protected:
-    static void SetUpTestSuite() { bus = std::make_unique<hzwin::DesktopPortal>(hzwin::DesktopPortal::kBusOnly); }
-    static void TearDownTestSuite() { bus.reset(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(bus->ready()) << bus->error();
-        plugin = HostedEditor::create(GetParam());
-    }
-
-    void TearDown() override
-    {
-        plugin.reset();
-        if (portal > 0)
-            bus->stopService(portal, kPortalBusName);
-    }
-
-    // Starts the stand-in portal, which answers the editor's dialogs with
-    // these files in turn, then the editor.
-    void start(const std::vector<std::string>& chosenFiles)
-    {
-        std::vector<std::string> command = {HZ_FAKE_FILE_CHOOSER_PATH, dir.file("portal.log")};
-        for (const std::string& file : chosenFiles)
-            command.push_back(platform::fileUriFromAbsolutePath(file));
-        portal = bus->startService(command, kPortalBusName);
-        ASSERT_GT(portal, 0) << "the stand-in portal did not start";
-        plugin->openEditor();
-        plugin->run(200);
-    }
-
     void click(Point button) { plugin->click(button); }
 
     void waitFor(const std::function<bool()>& done, const char* what)
@@ -85,12 +54,7 @@ protected:
 
     std::vector<uint32_t> statusPixels()
     {
-        const ScreenImage image = plugin->capture();
-        std::vector<uint32_t> pixels;
-        for (int y = plugin->py(kFooterTop); y < plugin->py(kFooterBottom); ++y)
-            for (int x = plugin->px(kFooterLeft); x < plugin->px(kFooterRight); ++x)
-                pixels.push_back(image.pixel(x, y));
-        return pixels;
+        return plugin->pixelsIn(plugin->capture(), kFooterLeft, kFooterTop, kFooterRight, kFooterBottom);
     }
 
     // The line once it has text drawn in it.
@@ -127,14 +91,7 @@ protected:
             [&] { return plugin->capture().pixel(plugin->px(565.0f), plugin->py(518.0f)) == kHighlightedButton; },
             20000);
     }
-
-    static std::unique_ptr<hzwin::DesktopPortal> bus;
-    pid_t portal = 0;
-    TempDir dir;
-    std::unique_ptr<HostedEditor> plugin;
 };
-
-std::unique_ptr<hzwin::DesktopPortal> EditorStatusLine::bus;
 
 TEST_P(EditorStatusLine, LoadsInARowEndOnTheLoadedMessage)
 {

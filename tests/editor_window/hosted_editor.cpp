@@ -187,6 +187,16 @@ int HostedEditor::py(float canvasY) const
     return static_cast<int>(std::lround(canvasY * static_cast<float>(height()) / kCanvasHeight));
 }
 
+std::vector<uint32_t> HostedEditor::pixelsIn(const hzhost::ScreenImage& image, float left, float top, float right,
+                                             float bottom) const
+{
+    std::vector<uint32_t> pixels;
+    for (int y = py(top); y < py(bottom); ++y)
+        for (int x = px(left); x < px(right); ++x)
+            pixels.push_back(image.pixel(x, y));
+    return pixels;
+}
+
 void HostedEditor::click(Point point)
 {
     clickWindow(px(point.x), py(point.y));

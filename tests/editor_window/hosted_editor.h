@@ -24,6 +24,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace hzwin {
 
@@ -69,6 +70,10 @@ public:
     // Window pixel of a point of the editor's 1080 x 820 canvas.
     int px(float canvasX) const;
     int py(float canvasY) const;
+    // The pixels of `image` (a capture of this editor) in the canvas
+    // rectangle from (left, top) to (right, bottom), row by row.
+    std::vector<uint32_t> pixelsIn(const hzhost::ScreenImage& image, float left, float top, float right,
+                                   float bottom) const;
     // A click on a canvas point, then a moment for the editor to take it.
     void click(Point point);
 

@@ -22,14 +22,6 @@ namespace {
 constexpr size_t kFrame = 1152;            // samples per frame of the song
 constexpr size_t kStartDelay = 576 + 529;  // samples the gapless decode drops at the start
 
-Bytes randomBytes(size_t size, unsigned seed) {
-    std::mt19937 rng(seed);
-    Bytes bytes(size);
-    for (auto& b : bytes)
-        b = static_cast<uint8_t>(rng());
-    return bytes;
-}
-
 bool sameFrame(const ensemble::Audio& a, size_t i, const ensemble::Audio& b, size_t j) {
     return a.samples[2 * i] == b.samples[2 * j] && a.samples[2 * i + 1] == b.samples[2 * j + 1];
 }
@@ -117,9 +109,7 @@ TEST_F(Mp3Damage, BytesInsertedBetweenFramesCostNothing) {
     insertions.push_back({starts.size() / 2, randomBytes(65536, 9)});
     for (const Insertion& ins : insertions) {
         SCOPED_TRACE(std::to_string(ins.bytes.size()) + " bytes before frame " + std::to_string(ins.frame));
-        Bytes damaged(song.begin(), song.begin() + static_cast<long>(starts[ins.frame]));
-        damaged = cat(cat(damaged, ins.bytes), Bytes(song.begin() + static_cast<long>(starts[ins.frame]), song.end()));
-        const ensemble::Audio a = ensemble::decodeMp3(damaged);
+        const ensemble::Audio a = ensemble::decodeMp3(withBytesAt(song, starts[ins.frame], ins.bytes));
         EXPECT_EQ(a.frames(), clean.frames());
         EXPECT_TRUE(a.samples == clean.samples);
     }

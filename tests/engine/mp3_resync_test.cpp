@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
-#include <random>
 #include <vector>
 
 #include "engine/audio_import.h"
@@ -61,24 +60,6 @@ std::vector<Damage> damageCases(size_t fileSize) {
     return {{"front", 0, 1100}, {"front", 0, 65536}, {"middle", fileSize / 2, 1100}, {"middle", fileSize / 2, 65536}};
 }
 
-// `size` bytes from a generator seeded with `seed`.
-Bytes randomBytes(size_t size, unsigned seed) {
-    std::mt19937 rng(seed);
-    Bytes bytes(size);
-    for (auto& b : bytes)
-        b = static_cast<uint8_t>(rng());
-    return bytes;
-}
-
-// `whole` with `junk` put in at byte `at`.
-Bytes withJunk(const Bytes& whole, size_t at, const Bytes& junk) {
-    at = std::min(at, whole.size());
-    Bytes damaged(whole.begin(), whole.begin() + static_cast<long>(at));
-    damaged.insert(damaged.end(), junk.begin(), junk.end());
-    damaged.insert(damaged.end(), whole.begin() + static_cast<long>(at), whole.end());
-    return damaged;
-}
-
 float peak(const ensemble::Audio& a) {
     float p = 0;
     for (float v : a.samples)
@@ -111,7 +92,7 @@ TEST(Mp3Resync, FramesAfterADamagedStretchAreKept) {
     for (const Damage& c : damageCases(whole.size())) {
         SCOPED_TRACE(std::string(c.where) + " " + std::to_string(c.junk));
         const std::string path = dir.file(u8"canción dañada.mp3");
-        writeBytes(path, withJunk(whole, c.at, Bytes(c.junk, 0)));
+        writeBytes(path, withBytesAt(whole, c.at, Bytes(c.junk, 0)));
 
         ensemble::Audio a;
         try {
@@ -162,7 +143,7 @@ TEST(Mp3Resync, RandomJunkNeverBecomesAudio) {
         for (size_t junk : {size_t{1100}, size_t{65536}, size_t{1} << 20}) {
             for (unsigned seed = 1; seed <= 8; ++seed) {
                 SCOPED_TRACE(std::string(where) + " " + std::to_string(junk) + " seed " + std::to_string(seed));
-                const Bytes damaged = withJunk(whole, at, randomBytes(junk, seed));
+                const Bytes damaged = withBytesAt(whole, at, randomBytes(junk, seed));
                 const std::optional<ensemble::Audio> decoded = decodedOrFailure(damaged);
                 if (!decoded)
                     continue;
@@ -269,7 +250,7 @@ TEST(Mp3Resync, DecodingWritesNothingToStderr) {
     ASSERT_NE(sink, nullptr);
     dup2(fileno(sink), 2);
     for (unsigned seed = 1; seed <= 8; ++seed) {
-        mp3Outcome(withJunk(whole, whole.size() / 2, randomBytes(size_t{1} << 20, seed)));
+        mp3Outcome(withBytesAt(whole, whole.size() / 2, randomBytes(size_t{1} << 20, seed)));
         mp3Outcome(randomBytes(size_t{1} << 20, seed));
     }
     std::fflush(stderr);

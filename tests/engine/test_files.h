@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Test helpers: a private temporary folder per test, whole-file byte I/O and
-// putting bytes together.
+// Test helpers: a private temporary folder per test, whole-file byte I/O,
+// putting bytes together and random bytes.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -67,6 +68,24 @@ inline void writeBytes(const std::string& path, const Bytes& bytes) {
 inline Bytes cat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+// `whole` with `bytes` put in at byte `at` (at its end when `at` is past it).
+inline Bytes withBytesAt(const Bytes& whole, size_t at, const Bytes& bytes) {
+    at = std::min(at, whole.size());
+    Bytes joined(whole.begin(), whole.begin() + static_cast<long>(at));
+    joined.insert(joined.end(), bytes.begin(), bytes.end());
+    joined.insert(joined.end(), whole.begin() + static_cast<long>(at), whole.end());
+    return joined;
+}
+
+// `size` bytes from a generator seeded with `seed`.
+inline Bytes randomBytes(size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes bytes(size);
+    for (auto& b : bytes)
+        b = static_cast<uint8_t>(rng());
+    return bytes;
 }
 
 inline void append16(Bytes& b, uint32_t v) {

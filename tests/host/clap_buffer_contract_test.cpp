@@ -64,13 +64,7 @@ enum class Fault { TwoStereoBuses, NullData32, NullChannels, NullRightChannel };
     InputEvents in;
     in.midi(0, 0x90, 36, 100);
     OutputEvents out;
-    clap_process_t proc{};
-    proc.steady_time = -1;
-    proc.frames_count = kFrames;
-    proc.audio_outputs = buses;
-    proc.audio_outputs_count = busCount;
-    proc.in_events = in.list();
-    proc.out_events = out.list();
+    const clap_process_t proc = processCall(kFrames, buses, busCount, in, out);
     if (plugin.plugin()->process(plugin.plugin(), &proc) != CLAP_PROCESS_ERROR)
         child.fail("the call did not fail");
     if (!std::all_of(storage.begin(), storage.end(), [](float s) { return s == kUntouched; }))
@@ -124,13 +118,7 @@ TEST(ClapBufferContract, ABlockWithSignalClearsAConstantMaskTheHostPreset)
     InputEvents in;
     in.midi(0, 0x90, 36, 100);
     OutputEvents out;
-    clap_process_t proc{};
-    proc.steady_time = -1;
-    proc.frames_count = kFrames;
-    proc.audio_outputs = &output;
-    proc.audio_outputs_count = 1;
-    proc.in_events = in.list();
-    proc.out_events = out.list();
+    const clap_process_t proc = processCall(kFrames, &output, 1, in, out);
     ASSERT_NE(plugin.plugin()->process(plugin.plugin(), &proc), CLAP_PROCESS_ERROR);
 
     float peak = 0.0f;

@@ -180,6 +180,19 @@ void ClapInstance::deactivate()
     active_ = false;
 }
 
+clap_process_t processCall(uint32_t frames, clap_audio_buffer_t* outputs, uint32_t outputCount,
+                           const InputEvents& in, OutputEvents& out)
+{
+    clap_process_t proc{};
+    proc.steady_time = -1;
+    proc.frames_count = frames;
+    proc.audio_outputs = outputs;
+    proc.audio_outputs_count = outputCount;
+    proc.in_events = in.list();
+    proc.out_events = out.list();
+    return proc;
+}
+
 ProcessedAudio ClapInstance::process(uint32_t frames, const InputEvents& in)
 {
     if (!active_)
@@ -197,16 +210,8 @@ ProcessedAudio ClapInstance::process(uint32_t frames, const InputEvents& in)
     output.data32 = channels;
     output.channel_count = 2;
 
-    clap_process_t proc{};
+    clap_process_t proc = processCall(frames, &output, 1, in, result.events);
     proc.steady_time = steadyTime_;
-    proc.frames_count = frames;
-    proc.transport = nullptr;
-    proc.audio_inputs = nullptr;
-    proc.audio_inputs_count = 0;
-    proc.audio_outputs = &output;
-    proc.audio_outputs_count = 1;
-    proc.in_events = in.list();
-    proc.out_events = result.events.list();
 
     host_.setInAudioThread(true);
     const clap_process_status status = plugin_->process(plugin_, &proc);

@@ -11,6 +11,7 @@
 
 #include "clap/ext/params.h"
 #include "clap/plugin.h"
+#include "clap/process.h"
 
 #include <functional>
 #include <string>
@@ -87,6 +88,12 @@ private:
     uint32_t maxFrames_ = 1024;
     int64_t steadyTime_ = 0;
 };
+
+// A process call as a host fills it in: `frames` frames, the given output
+// buses and event lists, no transport and no inputs, its steady time unknown
+// (-1). The tests use it for calls ClapInstance::process does not make.
+clap_process_t processCall(uint32_t frames, clap_audio_buffer_t* outputs, uint32_t outputCount,
+                           const InputEvents& in, OutputEvents& out);
 
 // Creates a plug-in through the factory without initialising it; null when the
 // factory refuses. The caller destroys it.

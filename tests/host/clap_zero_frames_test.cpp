@@ -56,13 +56,8 @@ enum class NoBuffers { NullData32, NullChannels, NoOutputBus };
     InputEvents in;
     in.paramValue(0, kHzTempo, 91);
     OutputEvents out;
-    clap_process_t proc{};
-    proc.steady_time = -1;
-    proc.frames_count = 0;
-    proc.audio_outputs = kind == NoBuffers::NoOutputBus ? nullptr : &output;
-    proc.audio_outputs_count = kind == NoBuffers::NoOutputBus ? 0 : 1;
-    proc.in_events = in.list();
-    proc.out_events = out.list();
+    const bool noBus = kind == NoBuffers::NoOutputBus;
+    const clap_process_t proc = processCall(0, noBus ? nullptr : &output, noBus ? 0 : 1, in, out);
     if (plugin.plugin()->process(plugin.plugin(), &proc) == CLAP_PROCESS_ERROR)
         child.fail("the call without frames returned an error");
 
@@ -165,11 +160,7 @@ TEST(ClapZeroFrames, AStopReachesTheHostInACallWithoutFramesAndWithoutBuffers)
     // A flush call as some hosts make it: no frames, no audio buffers.
     OutputEvents out;
     InputEvents in;
-    clap_process_t proc{};
-    proc.steady_time = -1;
-    proc.frames_count = 0;
-    proc.in_events = in.list();
-    proc.out_events = out.list();
+    const clap_process_t proc = processCall(0, nullptr, 0, in, out);
     EXPECT_NE(plugin.plugin()->process(plugin.plugin(), &proc), CLAP_PROCESS_ERROR);
 
     EXPECT_EQ(out.valuesOf(kHzPlay), std::vector<double>{0.0});

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vst3_controller.h"
 
+#include "vst3_uncounted.h"
+
 #include "platform/text_utf16.h"
 #include "travesty/edit_controller.h"
 
-#include <cstring>
 #include <stdexcept>
 
 namespace hzhost {
@@ -19,18 +20,6 @@ v3_edit_controller_cpp* vtable(void* controller)
 // The host's side of parameter edits from the editor: taken and forgotten
 // (the tests read values back from the plug-in itself). One object for all
 // controllers; its references are not counted.
-v3_result V3_API handlerQueryInterface(void* self, const v3_tuid iid, void** iface)
-{
-    if (std::memcmp(iid, v3_funknown_iid, sizeof(v3_tuid)) == 0 ||
-        std::memcmp(iid, v3_component_handler_iid, sizeof(v3_tuid)) == 0) {
-        *iface = self;
-        return V3_OK;
-    }
-    *iface = nullptr;
-    return V3_NO_INTERFACE;
-}
-uint32_t V3_API handlerRef(void*) { return 1; }
-uint32_t V3_API handlerUnref(void*) { return 1; }
 v3_result V3_API handlerEdit(void*, v3_param_id) { return V3_OK; }
 v3_result V3_API handlerPerformEdit(void*, v3_param_id, double) { return V3_OK; }
 v3_result V3_API handlerRestart(void*, int32_t) { return V3_OK; }
@@ -39,7 +28,7 @@ struct ComponentHandler : v3_funknown {
     v3_component_handler handler;
 };
 const ComponentHandler kHandlerVtable = {
-    {handlerQueryInterface, handlerRef, handlerUnref},
+    Vst3Uncounted<v3_component_handler_iid>::unknown,
     {handlerEdit, handlerPerformEdit, handlerEdit, handlerRestart}};
 const ComponentHandler* const kHandler = &kHandlerVtable;
 

@@ -1,23 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vst3_event_list.h"
 
+#include "vst3_uncounted.h"
+
 #include "travesty/events.h"
 
 namespace hzhost {
 
-// The list lives on the test's stack; counting references would only hide misuse.
 struct Vst3EventList::Calls {
-    static uint32_t V3_API ref(void*) { return 1; }
-    static uint32_t V3_API unref(void*) { return 1; }
-
     static Vst3EventList& list(void* object) { return *static_cast<Object*>(object)->list; }
 
-    static v3_result V3_API queryInterface(void* object, const v3_tuid iid, void** result)
-    {
-        const bool ours = v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_event_list_iid);
-        *result = ours ? object : nullptr;
-        return ours ? V3_OK : V3_NO_INTERFACE;
-    }
     static uint32_t V3_API count(void* object) { return static_cast<uint32_t>(list(object).events_.size()); }
     static v3_result V3_API get(void* object, int32_t index, v3_event* event)
     {
@@ -46,8 +38,7 @@ struct ListTable {
 
 Vst3EventList::Vst3EventList()
 {
-    static const ListTable table = {{Calls::queryInterface, Calls::ref, Calls::unref},
-                                    {Calls::count, Calls::get, Calls::add}};
+    static const ListTable table = {Vst3Uncounted<v3_event_list_iid>::unknown, {Calls::count, Calls::get, Calls::add}};
     object_ = {&table, this};
 }
 

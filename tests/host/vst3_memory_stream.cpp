@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vst3_memory_stream.h"
 
+#include "vst3_uncounted.h"
+
 #include "travesty/bstream.h"
 
 #include <algorithm>
@@ -11,19 +13,6 @@ namespace hzhost {
 
 struct Vst3MemoryStream::Calls {
     static Vst3MemoryStream& self(void* object) { return *static_cast<Object*>(object)->stream; }
-
-    static v3_result V3_API queryInterface(void* object, const v3_tuid iid, void** result)
-    {
-        if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_bstream_iid)) {
-            *result = object;
-            return V3_OK;
-        }
-        *result = nullptr;
-        return V3_NO_INTERFACE;
-    }
-    // The stream lives on the test's stack; counting references would only hide misuse.
-    static uint32_t V3_API ref(void*) { return 1; }
-    static uint32_t V3_API unref(void*) { return 1; }
 
     static v3_result V3_API read(void* object, void* buffer, int32_t asked, int32_t* done)
     {
@@ -90,9 +79,8 @@ struct StreamTable {
 Vst3MemoryStream::Vst3MemoryStream(std::string bytes, std::vector<int32_t> steps)
     : bytes_(std::move(bytes)), steps_(std::move(steps))
 {
-    static const StreamTable table = {
-        {Calls::queryInterface, Calls::ref, Calls::unref},
-        {Calls::read, Calls::write, Calls::seek, Calls::tell}};
+    static const StreamTable table = {Vst3Uncounted<v3_bstream_iid>::unknown,
+                                      {Calls::read, Calls::write, Calls::seek, Calls::tell}};
     object_ = {&table, this};
 }
 

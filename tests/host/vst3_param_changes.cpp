@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vst3_param_changes.h"
 
+#include "vst3_uncounted.h"
+
 #include "travesty/audio_processor.h"
 
 namespace hzhost {
@@ -15,20 +17,10 @@ struct Vst3ParamChanges::Queue {
     std::vector<Vst3Point> points;
 };
 
-// Both lists live on the test's stack; counting references would only hide misuse.
 struct Vst3ParamChanges::Calls {
-    static uint32_t V3_API ref(void*) { return 1; }
-    static uint32_t V3_API unref(void*) { return 1; }
-
     static Queue& queue(void* object) { return *static_cast<Queue::Object*>(object)->queue; }
     static Vst3ParamChanges& changes(void* object) { return *static_cast<Object*>(object)->changes; }
 
-    static v3_result V3_API queueInterface(void* object, const v3_tuid iid, void** result)
-    {
-        const bool ours = v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_param_value_queue_iid);
-        *result = ours ? object : nullptr;
-        return ours ? V3_OK : V3_NO_INTERFACE;
-    }
     static v3_param_id V3_API paramId(void* object) { return queue(object).id; }
     static int32_t V3_API pointCount(void* object) { return static_cast<int32_t>(queue(object).points.size()); }
     static v3_result V3_API point(void* object, int32_t index, int32_t* offset, double* value)
@@ -49,12 +41,6 @@ struct Vst3ParamChanges::Calls {
         return V3_OK;
     }
 
-    static v3_result V3_API changesInterface(void* object, const v3_tuid iid, void** result)
-    {
-        const bool ours = v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_param_changes_iid);
-        *result = ours ? object : nullptr;
-        return ours ? V3_OK : V3_NO_INTERFACE;
-    }
     static int32_t V3_API paramCount(void* object) { return static_cast<int32_t>(changes(object).queues_.size()); }
     static v3_param_value_queue** V3_API paramData(void* object, int32_t index)
     {
@@ -85,7 +71,7 @@ struct ChangesTable {
 
 Vst3ParamChanges::Vst3ParamChanges()
 {
-    static const ChangesTable table = {{Calls::changesInterface, Calls::ref, Calls::unref},
+    static const ChangesTable table = {Vst3Uncounted<v3_param_changes_iid>::unknown,
                                        {Calls::paramCount, Calls::paramData, Calls::addParamData}};
     object_ = {&table, this};
 }
@@ -101,7 +87,7 @@ Vst3ParamChanges::Queue* Vst3ParamChanges::queueFor(uint32_t id, int32_t* index)
             return queues_[i].get();
         }
     }
-    static const QueueTable table = {{Calls::queueInterface, Calls::ref, Calls::unref},
+    static const QueueTable table = {Vst3Uncounted<v3_param_value_queue_iid>::unknown,
                                      {Calls::paramId, Calls::pointCount, Calls::point, Calls::addPoint}};
     auto queue = std::make_unique<Queue>();
     queue->object = {&table, queue.get()};
