@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 
 #include <X11/Xlib.h>
 
@@ -38,6 +39,10 @@ Window inputFocus(Display* display)
 
 class EditorHostFocus : public ::testing::TestWithParam<Module> {
 protected:
+    // The input focus is one per X server: a server of this test's own, so
+    // that no other program moves it meanwhile.
+    static void SetUpTestSuite() { setenv("HZ_PRIVATE_XVFB", "1", 1); }
+
     void SetUp() override
     {
         display = hzhost::X11Display::shared().display();
