@@ -51,6 +51,7 @@ public:
     uint32_t height() const override { return editor_->height(); }
     hzhost::ScreenImage capture() override { return editor_->capture(); }
     void clickWindow(int x, int y) override { editor_->click(x, y); }
+    void focusEditor() override {}
 
 protected:
     void step() override
@@ -123,6 +124,7 @@ public:
     uint32_t height() const override { return editor_->height(); }
     hzhost::ScreenImage capture() override { return editor_->capture(); }
     void clickWindow(int x, int y) override { editor_->click(x, y); }
+    void focusEditor() override { editor_->focus(true); }
 
 protected:
     void step() override

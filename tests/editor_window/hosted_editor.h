@@ -66,6 +66,10 @@ public:
     virtual uint32_t height() const = 0;
     virtual hzhost::ScreenImage capture() = 0;
     virtual void clickWindow(int x, int y) = 0;
+    // The host tells the editor it has the keyboard focus, where the format
+    // has a call for that (VST3's IPlugView::onFocus); CLAP's gui has none,
+    // so there nothing happens. Nothing is pumped.
+    virtual void focusEditor() = 0;
 
     // Window pixel of a point of the editor's 1080 x 820 canvas.
     int px(float canvasX) const;

@@ -240,4 +240,10 @@ void Vst3EditorSession::click(int x, int y)
     pump(30);
 }
 
+void Vst3EditorSession::focus(bool focused)
+{
+    if (vtable(view_)->view.on_focus(view_, focused) != V3_OK)
+        throw std::runtime_error("onFocus failed");
+}
+
 } // namespace hzhost

@@ -47,6 +47,10 @@ public:
     void moveTo(int x, int y);
     void click(int x, int y);
 
+    // The host tells the view whether it has the keyboard focus
+    // (IPlugView::onFocus), and does nothing else: no pumping.
+    void focus(bool focused);
+
     // The run loop and frame the view was given, laid out as travesty objects.
     struct Timer {
         void* handler;
