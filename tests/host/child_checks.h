@@ -4,8 +4,12 @@
 // stderr, and the child ends with status 0 only when none failed.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace hzhost {
 
@@ -26,5 +30,18 @@ public:
 private:
     bool ok_ = true;
 };
+
+// Runs `run(kind)` for each case of the table in a child process of its own,
+// which must end with status 0 (every check passed, nothing crashed). The
+// child starts afresh, with no threads of the parent's around the fork.
+template <typename Kind, std::size_t N, typename Run>
+void expectEachCaseEndsCleanInAChild(const std::pair<Kind, const char*> (&cases)[N], Run run)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& [kind, what] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_EXIT(run(kind), testing::ExitedWithCode(0), "");
+    }
+}
 
 } // namespace hzhost

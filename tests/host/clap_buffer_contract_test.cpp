@@ -83,19 +83,13 @@ enum class Fault { TwoStereoBuses, NullData32, NullChannels, NullRightChannel };
 
 TEST(ClapBufferContract, OutputBuffersOtherThanDeclaredFailWithoutAWrite)
 {
-    // The child starts afresh (no threads of the parent's around the fork).
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-
     const std::pair<Fault, const char*> cases[] = {
         {Fault::TwoStereoBuses, "two stereo output buses"},
         {Fault::NullData32, "a stereo bus with data32 null"},
         {Fault::NullChannels, "a stereo bus of two null channel pointers"},
         {Fault::NullRightChannel, "a stereo bus whose right channel pointer is null"},
     };
-    for (const auto& [fault, what] : cases) {
-        SCOPED_TRACE(what);
-        EXPECT_EXIT(processWith(fault), testing::ExitedWithCode(0), "");
-    }
+    expectEachCaseEndsCleanInAChild(cases, processWith);
 }
 
 TEST(ClapBufferContract, ABlockWithSignalClearsAConstantMaskTheHostPreset)

@@ -78,18 +78,12 @@ enum class NoBuffers { NullData32, NullChannels, NoOutputBus };
 
 TEST(ClapZeroFrames, ACallWithoutFramesReadsNoBufferPointer)
 {
-    // The child starts afresh (no threads of the parent's around the fork).
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-
     const std::pair<NoBuffers, const char*> cases[] = {
         {NoBuffers::NullData32, "an output bus of 2 channels with data32 null"},
         {NoBuffers::NullChannels, "an output bus of 2 null channel pointers"},
         {NoBuffers::NoOutputBus, "no output bus"},
     };
-    for (const auto& [kind, what] : cases) {
-        SCOPED_TRACE(what);
-        EXPECT_EXIT(flushWithout(kind), testing::ExitedWithCode(0), "");
-    }
+    expectEachCaseEndsCleanInAChild(cases, flushWithout);
 }
 
 TEST(ClapZeroFrames, TheSelectionSetByALoadReachesTheHostInACallWithoutFrames)

@@ -67,17 +67,11 @@ enum class NoBuffers { NullArrayWithoutFrames, NullArray, NullChannels, NullRigh
 
 TEST(Vst3BufferContract, MissingSampleBuffersAreNeverReadOrWritten)
 {
-    // The child starts afresh (no threads of the parent's around the fork).
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-
     const std::pair<NoBuffers, const char*> cases[] = {
         {NoBuffers::NullArrayWithoutFrames, "0 frames, a 2-channel bus with a null channel array"},
         {NoBuffers::NullArray, "256 frames, a 2-channel bus with a null channel array"},
         {NoBuffers::NullChannels, "256 frames, a 2-channel bus of null buffers (an inactive bus)"},
         {NoBuffers::NullRightChannel, "256 frames, a 2-channel bus whose right buffer is null"},
     };
-    for (const auto& [kind, what] : cases) {
-        SCOPED_TRACE(what);
-        EXPECT_EXIT(processWithout(kind), testing::ExitedWithCode(0), "");
-    }
+    expectEachCaseEndsCleanInAChild(cases, processWithout);
 }
